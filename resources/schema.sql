@@ -1,0 +1,119 @@
+-- The empty library at schema revision 4 (Resources/db_blank is generated from this file).
+-- Deleting an artist deletes its albums, releases, tracks, track sources, concerts, events and biographies;
+-- playlist rows keep their own title, artist and source with id_track set to NULL.
+
+CREATE TABLE Settings (
+  key TEXT NOT NULL UNIQUE,
+  value);
+
+CREATE TABLE Artist (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT,
+  mbid TEXT,
+  date_added TEXT);
+CREATE INDEX Artist_mbid ON Artist (mbid);
+CREATE INDEX Artist_name ON Artist (name);
+CREATE INDEX Artist_name_nocase ON Artist (name COLLATE NOCASE);
+CREATE INDEX Artist_name_lower ON Artist (LOWER(name));
+
+CREATE TABLE Album (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id_artist INTEGER REFERENCES Artist (id) ON DELETE CASCADE ON UPDATE CASCADE,
+  title TEXT,
+  date TEXT,
+  id_type INTEGER,
+  mbid_group TEXT,
+  sync_date TEXT,
+  id_album_release_active INTEGER);
+CREATE INDEX Album_artist_group ON Album (id_artist, mbid_group);
+CREATE INDEX Album_sync_date ON Album (sync_date);
+
+CREATE TABLE AlbumRelease (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id_album INTEGER REFERENCES Album (id) ON DELETE CASCADE ON UPDATE CASCADE,
+  title TEXT,
+  date TEXT,
+  discid TEXT,
+  mbid TEXT);
+CREATE INDEX AlbumRelease_album ON AlbumRelease (id_album);
+
+CREATE TABLE Track (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id_album_release INTEGER REFERENCES AlbumRelease (id) ON DELETE CASCADE ON UPDATE CASCADE,
+  number TEXT,
+  title TEXT,
+  time INTEGER,
+  recording_mbid TEXT);
+CREATE INDEX Track_album_release ON Track (id_album_release);
+CREATE INDEX Track_recording_mbid ON Track (recording_mbid);
+CREATE INDEX Track_title_lower ON Track (LOWER(title));
+
+CREATE TABLE TrackSources (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id_track INTEGER REFERENCES Track (id) ON DELETE CASCADE ON UPDATE CASCADE,
+  source_name TEXT NOT NULL,
+  id_source_from INTEGER NOT NULL,
+  stream TEXT NOT NULL,
+  stream_browse TEXT);
+CREATE INDEX TrackSources_stream ON TrackSources (stream);
+CREATE INDEX TrackSources_track ON TrackSources (id_track);
+
+CREATE TABLE Playlist (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  id_type INTEGER);
+
+CREATE TABLE PlaylistTrack (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id_playlist INTEGER REFERENCES Playlist (id) ON UPDATE CASCADE ON DELETE CASCADE,
+  id_track INTEGER REFERENCES Track (id) ON DELETE SET NULL ON UPDATE CASCADE,
+  mbid_track TEXT,
+  title TEXT,
+  artist TEXT,
+  time INTEGER,
+  source_name TEXT,
+  id_source_from INTEGER,
+  stream TEXT,
+  "order" INTEGER);
+CREATE INDEX PlaylistTrack_playlist ON PlaylistTrack (id_playlist);
+CREATE INDEX PlaylistTrack_track ON PlaylistTrack (id_track);
+
+CREATE TABLE Download (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id_type INTEGER,
+  value TEXT);
+CREATE INDEX Download_value_type ON Download (value, id_type);
+
+CREATE TABLE LastEvent (
+  id_artist INTEGER REFERENCES Artist (id) ON DELETE CASCADE ON UPDATE CASCADE,
+  id_event INTEGER,
+  "update" TEXT);
+CREATE INDEX LastEvent_artist_event ON LastEvent (id_artist, id_event);
+
+CREATE TABLE Concert (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id_artist INTEGER REFERENCES Artist (ID) ON UPDATE CASCADE ON DELETE CASCADE,
+  id_concert INTEGER,
+  title TEXT,
+  location TEXT,
+  date TEXT,
+  region_lat REAL,
+  region_lng REAL,
+  ticket_url TEXT,
+  sync_date DATE);
+CREATE INDEX Concert_artist_event ON Concert (id_artist, id_concert);
+
+CREATE TABLE Bio (
+  id_artist INTEGER REFERENCES Artist (id) ON DELETE CASCADE ON UPDATE CASCADE,
+  bio TEXT,
+  lang TEXT);
+CREATE INDEX Bio_artist ON Bio (id_artist);
+
+CREATE TABLE Radio (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  id_type INTEGER NOT NULL,
+  name TEXT NOT NULL UNIQUE,
+  stream TEXT);
+
+INSERT INTO Playlist (name, id_type) VALUES ('Favorite', 1);
+INSERT INTO Settings (key, value) VALUES ('DB_REV', '4');

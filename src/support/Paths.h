@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Where the program's files live. Folder paths end with "/".
+struct TPaths {
+    QString ProgramFolder;    // folder of the executable: Resources/, tools
+    QString DataFolder;       // per-user data: documents + "/Tunelark/", or $TUNELARK_DATA_DIR
+    QString DatabaseFile;     // DataFolder + "data"
+    QString ArtistImageFolder;// DataFolder + "image/artist/"
+    QString AlbumImageFolder; // DataFolder + "image/album/"
+    QString LogFile;          // DataFolder + "Tunelark.log"
+    QString BlankDatabase() const { return ProgramFolder + "Resources/db_blank"; }
+};
+
+// The process-wide paths, set once at start-up by PrepareDataFolder (or by a test).
+const TPaths &Paths();
+void SetPaths(const TPaths &paths);
+
+// Computes the paths for a program folder: the data folder is $TUNELARK_DATA_DIR when set, else the
+// documents folder + "/Tunelark/".
+TPaths ComputePaths(const QString &programFolder);
+
+// Prepares the data folder in the start-up order: the folder chain, the copy of the blank database
+// (never over an existing file; a failed copy is not reported), both image folders, the log file.
+// Installs the paths process-wide and binds the log.
+void PrepareDataFolder(const TPaths &paths);
