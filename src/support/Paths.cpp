@@ -5,11 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <mutex>
 
 namespace {
 
-std::mutex gPathsMutex;
+// Set once at start-up, before any worker thread exists; read-only afterwards.
 TPaths gPaths;
 
 QString WithSlash(QString folder)
@@ -23,13 +22,11 @@ QString WithSlash(QString folder)
 
 const TPaths &Paths()
 {
-    std::lock_guard lock(gPathsMutex);
     return gPaths;
 }
 
 void SetPaths(const TPaths &paths)
 {
-    std::lock_guard lock(gPathsMutex);
     gPaths = paths;
 }
 

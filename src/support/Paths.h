@@ -13,7 +13,7 @@ struct TPaths {
     QString BlankDatabase() const { return ProgramFolder + "Resources/db_blank"; }
 };
 
-// The process-wide paths, set once at start-up by PrepareDataFolder (or by a test).
+// The process-wide paths, set once at start-up by PrepareDataFolder (or by a test) before workers start.
 const TPaths &Paths();
 void SetPaths(const TPaths &paths);
 
