@@ -37,6 +37,8 @@ void SetLogFile(const QString &path)
 {
     std::lock_guard lock(LogMutex());
     LogPath() = path;
+    if (path.isEmpty()) // unbinding: there is no file to create
+        return;
     QFile file(path);
     if (!file.exists() && file.open(QIODevice::WriteOnly))
         file.close();

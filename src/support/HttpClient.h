@@ -1,0 +1,63 @@
+#pragma once
+
+#include "support/Errors.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <functional>
+
+// A transport failure (refused, timed out, name not resolved, ...). An HTTP error status is no failure.
+// The text never carries a secret: addresses in it pass through RedactUrl.
+class EHttpError : public EError {
+public:
+    EHttpError(QString message, int curlCode, bool timedOut)
+        : EError(std::move(message)), FCurlCode(curlCode), FTimedOut(timedOut) {}
+    int CurlCode() const { return FCurlCode; }
+    bool TimedOut() const { return FTimedOut; }
+
+private:
+    int FCurlCode;
+    bool FTimedOut;
+};
+
+struct THttpRequest {
+    QString Url;
+    QByteArray Method = "GET";
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    QByteArray Body;
+    bool FollowRedirects = true;
+    int ConnectTimeoutMs = 10000;
+    int TimeoutMs = 30000; // the whole request; 0 = no limit (long downloads that report progress)
+    // When set, receives the body in chunks instead of it being stored; returning false ends the
+    // transfer early without an error (reading only the first bytes of a stream).
+    std::function<bool(const QByteArray &chunk)> OnData;
+};
+
+struct THttpResponse {
+    int Status = 0;
+    QByteArray Body;
+    // Headers of the last response (after redirects), in order.
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    QString EffectiveUrl;
+    // Where a redirect that was not followed points (absolute); empty otherwise.
+    QString RedirectUrl;
+
+    // The first header of that name, compared without regard to case; empty when absent.
+    QByteArray Header(const QByteArray &name) const;
+};
+
+// Blocking HTTP on the caller's thread, one connection handle per request. Every request carries the
+// User-Agent "Tunelark/<version> ( <contact> )".
+class THttpClient {
+public:
+    static THttpResponse Send(const THttpRequest &request);
+    static THttpResponse Get(const QString &url, bool followRedirects = true);
+    static THttpResponse Post(const QString &url, const QByteArray &body, const QByteArray &contentType);
+};
+
+// Replaces the values of secret parameters (access_token, refresh_token, sk, client_secret, code,
+// api_sig, key, api_key, secret) with "***" wherever they appear as "name=value" in the text: queries,
+// fragments, form bodies or a message quoting them.
+QString RedactUrl(const QString &text);

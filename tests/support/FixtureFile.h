@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Reads a captured reply from tests/support/fixtures.
+inline QByteArray ReadFixture(const QString &name)
+{
+    QFile file(QStringLiteral(SUPPORT_TEST_DATA "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
