@@ -1,1 +1,0 @@
-// placeholder: removed when the first source file arrives

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "services/ServiceErrors.h"
+#include "support/HttpClient.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Shared request plumbing of the web clients.
+
+// Sends the request; a transport failure raises EHttpError with every secret of the address masked
+// (RedactSecrets). The status is not checked.
+THttpResponse ServiceSend(const THttpRequest &request);
+
+// GET that raises EHttpStatusError for a status outside 200-299.
+THttpResponse ServiceGet(const QString &url, int connectTimeoutMs = 10000, int timeoutMs = 30000);
+
+// Raises EHttpStatusError "HTTP <status>" (+ ": " + detail) unless the status is a success.
+void CheckStatus(const THttpResponse &response, const QString &detail = QString());
+
+// RedactUrl plus the parameters it does not know: request tokens and the signed-request fields
+// (token, Signature, AWSAccessKeyId, AssociateTag).
+QString RedactSecrets(const QString &text);
+
+// Strict decimal conversions of reply fields: an optional sign and digits only.
+// A failure raises EConvertError "'<text>' is not a valid integer value" (or "floating point").
+int StrictInt(const QString &text);
+double StrictDouble(const QString &text);
+// Lenient form: 0 (or fallback) for anything that is not a decimal integer.
+int IntOr(const QString &text, int fallback);
+
+// The file extension of an address (".jpg"), lower-cased, with query and fragment ignored; "" when none.
+QString UrlExtension(const QString &url);
