@@ -109,6 +109,8 @@ TToolResult TConsoleRunner::Run(const QString &tool, const QStringList &args, in
     {
         std::lock_guard lock(FMutex);
         if (FKillRequested) {
+            // A kill that came before the start cancels this run, and is used up by it.
+            FKillRequested = false;
             spawned = ECANCELED;
         } else {
             spawned = tool.contains('/')

@@ -27,7 +27,10 @@ QString TFFInfo::DefaultToolPath()
 
 void TFFInfo::Cancel()
 {
-    FRunner.Kill();
+    // Only a call under way is cancelled; an idle cancel must not spoil the next call.
+    std::lock_guard lock(FMutex);
+    if (FRunning > 0)
+        FRunner.Kill();
 }
 
 TJsonObject TFFInfo::GetMetadata(const QString &stream)
@@ -49,7 +52,7 @@ TJsonObject TFFInfo::GetMetadata(const QString &stream)
     // An argument list reaches the tool as it is: the address needs no quoting.
     const TToolResult run = FRunner.Run(FToolPath, {stream}, FTimeOut);
     if (!run.Started)
-        throw EError(TConsoleRunner::CouldNotExecute);
+        throw EError(run.Killed ? QString("ffinfo was cancelled") : QString(TConsoleRunner::CouldNotExecute));
 
     const QString &output = run.Output;
     const qsizetype start = output.indexOf(QLatin1String("{\"metadata\""));

@@ -159,7 +159,7 @@ void TPlayEngine::StreamOpen(const QString &stream, int flags)
     StreamClose();
     bool local = false;
     if (!AllowedStream(stream, local)) {
-        FCurrentId = -1;
+        FCurrentId = FailingId;
         FailLater(stream.isEmpty() ? QString("empty stream address") : "unsupported stream address");
         return;
     }
@@ -182,11 +182,11 @@ void TPlayEngine::StreamOpen(const QString &stream, int flags)
     command.u.list = &list;
     const int rc = mpv_command_node(FHandle, &command, &result);
     if (rc < 0) {
-        FCurrentId = -1;
+        FCurrentId = FailingId;
         FailLater(QString("load error: %1").arg(mpv_error_string(rc)));
         return;
     }
-    FCurrentId = -1;
+    FCurrentId = UnknownId;
     if (result.format == MPV_FORMAT_NODE_MAP) {
         for (int i = 0; i < result.u.list->num; ++i) {
             if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
@@ -202,7 +202,7 @@ void TPlayEngine::FailLater(const QString &why)
     WriteLog("Stream open error: " + why);
     const qint64 generation = FGeneration;
     QTimer::singleShot(0, this, [this, generation] {
-        if (generation != FGeneration || FCurrentId == 0)
+        if (generation != FGeneration || FCurrentId != FailingId)
             return;
         FCurrentId = 0;
         emit StreamErrorEvent(secOpenFailed);
@@ -346,7 +346,7 @@ void TPlayEngine::HandleEvent(void *rawEvent)
     case MPV_EVENT_START_FILE: {
         const auto *start = static_cast<mpv_event_start_file *>(event->data);
         FStartedId = start->playlist_entry_id;
-        if (FCurrentId == -1) {
+        if (FCurrentId == UnknownId) {
             FCurrentId = FStartedId;
         } else if (FCurrentId == 0) {
             // The core moved on to a further entry of a playlist address after our stream ended.

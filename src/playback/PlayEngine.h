@@ -106,7 +106,10 @@ private:
     mpv_handle *FHandle = nullptr;
     std::atomic_bool FWakeupPending{false};
 
-    qint64 FCurrentId = 0;   // playlist entry of the open stream; -1 while its id is not known yet
+    // The playlist entry of the open stream, or one of these.
+    static constexpr qint64 UnknownId = -1; // loading, the core did not tell the entry
+    static constexpr qint64 FailingId = -2; // refused before loading; its error is on the way
+    qint64 FCurrentId = 0;
     qint64 FStartedId = 0;   // the last entry the core began to load
     qint64 FGeneration = 0;  // bumped by every open and close: drops queued failures of an old stream
     bool FLoaded = false;

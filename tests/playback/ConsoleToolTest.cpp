@@ -233,6 +233,14 @@ TEST(FFInfo, AddressReachesTheToolUnchanged)
     EXPECT_EQ(ReadText(seen), address);
 }
 
+TEST(FFInfo, CancelWhileIdleDoesNotSpoilTheNextCall)
+{
+    TScripts scripts;
+    TFFInfo info(scripts.Make("ffinfo", "echo '{\"metadata\": {\"icy-br\": \"128\"}}'"));
+    info.Cancel();
+    EXPECT_EQ(info.GetMetadata("http://radio/").Obj("metadata").Str("icy-br"), "128");
+}
+
 TEST(FFInfo, DestroyingItKillsTheRunningTool)
 {
     TScripts scripts;

@@ -193,6 +193,18 @@ TEST(Engine, SecondOpenReplacesTheFirstWithoutItsNotifications)
     EXPECT_FALSE(engine.GetPause()) << "a new stream starts playing even when the last one was paused";
 }
 
+// The first stream is still loading when the second is refused: only the refusal is reported.
+TEST(Engine, RefusedOpenRightAfterAnotherGivesOnlyItsError)
+{
+    TPlayEngine engine(Headless());
+    TRecorder events(engine);
+    engine.StreamOpen(TestMedia().LongWav, sfAudio);
+    engine.StreamOpen("fd://0", sfAudio);
+    ASSERT_TRUE(WaitUntil([&] { return events.Ended(); }, 5000));
+    EXPECT_FALSE(WaitUntil([&] { return events.Events.size() > 1 || events.Positions > 0; }, 500));
+    EXPECT_EQ(events.Events, QStringList({"error 2"}));
+}
+
 TEST(Engine, VolumeIsTheEnginesOwnAndHoldsAcrossStreams)
 {
     TPlayEngine engine(Headless());
@@ -358,7 +370,7 @@ TEST(Engine, WithoutSoundDevicePlaysOnNullOutputAndLogsOnce)
         TRecorder events(engine);
         engine.StreamOpen(TestMedia().Wav, sfAudio);
         ASSERT_TRUE(WaitUntil([&] { return events.Opened(); }, 5000));
-        EXPECT_EQ(engine.AudioOutputInUse(), "null");
+        EXPECT_TRUE(WaitUntil([&] { return engine.AudioOutputInUse() == "null"; }, 3000));
         engine.StreamOpen(TestMedia().Ogg, sfAudio);
         events.Clear();
         ASSERT_TRUE(WaitUntil([&] { return events.Ended(); }, 6000));
