@@ -1,0 +1,97 @@
+#include "app/Application.h"
+
+#include "app/DBUpdateWindow.h"
+#include "app/MainWindow.h"
+#include "app/MessageBox.h"
+#include "app/SignalWatcher.h"
+#include "app/SingleInstance.h"
+#include "storage/DB.h"
+#include "storage/SchemaUpgrade.h"
+#include "support/Log.h"
+#include "support/Paths.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <clocale>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+QString ErrorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+// The two start-up failures that end the program: tell the user, log, and leave at once.
+[[noreturn]] void FailStartup(QWidget *owner, const QString &userText, const QString &logText)
+{
+    ShowMessageBox(owner, QMessageBox::Critical, "Ошибка", userText);
+    WriteLog(logText);
+    ::_exit(0);
+}
+
+QStringList FileArguments(const QStringList &arguments)
+{
+    return arguments.mid(1);
+}
+
+} // namespace
+
+int RunTunelark(int argc, char **argv)
+{
+    // Exact, case-sensitive: "filassocreg" starts the program normally.
+    if (argc > 1 && std::strcmp(argv[1], "FileAssocReg") == 0) {
+        QCoreApplication app(argc, argv);
+        PrepareDataFolder(ComputePaths(QCoreApplication::applicationDirPath()));
+        // Registering the file associations arrives with the shell integration.
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tunelark");
+    QApplication::setQuitOnLastWindowClosed(true);
+    // Number parsing in C libraries (the playback engine among them) expects a "." separator.
+    std::setlocale(LC_NUMERIC, "C");
+
+    const TPaths paths = ComputePaths(QCoreApplication::applicationDirPath());
+    PrepareDataFolder(paths);
+
+    TSingleInstance instance(paths.DataFolder);
+    if (!instance.Claim()) {
+        // The running instance restores its window; while it is still starting nothing happens.
+        instance.NotifyRunning(FileArguments(QCoreApplication::arguments()));
+        return 0;
+    }
+    WriteLog("Start application");
+
+    TDB db(paths.DatabaseFile);
+    TfMain window(db);
+    {
+        TDBUpdate updateWindow(&window);
+        try {
+            UpgradeSchema(paths.DatabaseFile, &updateWindow);
+        } catch (const std::exception &e) {
+            FailStartup(&window, "Ошибка при обновлении базы данных: " + ErrorText(e),
+                        "Failed to update database. Еrror: " + ErrorText(e));
+        }
+    }
+    try {
+        db.Connect();
+    } catch (const std::exception &e) {
+        FailStartup(&window, "Не удалось подключится к базе данных. Приложение будет закрыто. Ошибка: " + ErrorText(e),
+                    "Unable to connect to database. Еrror: " + ErrorText(e));
+    }
+    window.RunStartupBlock();
+    window.ShowAsStored();
+
+    QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfMain::RestoreFromOtherInstance);
+    instance.Listen();
+
+    TSignalWatcher terminationWatcher;
+    QObject::connect(&terminationWatcher, &TSignalWatcher::TerminationRequested, &window, &QWidget::close);
+
+    QApplication::exec();
+    WriteLog("Close application");
+    return 0;
+}
