@@ -167,19 +167,20 @@ void TPlayEngine::StreamOpen(const QString &stream, int flags)
     FPause = false;
     mpv_set_property_string(FHandle, "pause", "no");
 
+    // Named arguments: the positions of loadfile's arguments differ between libmpv versions.
     const QByteArray url = stream.toUtf8();
-    const QByteArray options = (flags & sfVideo) ? "vid=auto" : "vid=no";
-    const char *args[] = {"loadfile", url.constData(), "replace", options.constData(), nullptr};
-    mpv_node result{};
-    mpv_node command{};
+    const char *keys[] = {"name", "url", "flags", "options"};
+    const char *values[] = {"loadfile", url.constData(), "replace", (flags & sfVideo) ? "vid=auto" : "vid=no"};
     mpv_node items[4];
-    mpv_node_list list{4, items, nullptr};
     for (int i = 0; i < 4; ++i) {
         items[i].format = MPV_FORMAT_STRING;
-        items[i].u.string = const_cast<char *>(args[i]);
+        items[i].u.string = const_cast<char *>(values[i]);
     }
-    command.format = MPV_FORMAT_NODE_ARRAY;
+    mpv_node_list list{4, items, const_cast<char **>(keys)};
+    mpv_node command{};
+    command.format = MPV_FORMAT_NODE_MAP;
     command.u.list = &list;
+    mpv_node result{};
     const int rc = mpv_command_node(FHandle, &command, &result);
     if (rc < 0) {
         FCurrentId = FailingId;
