@@ -96,7 +96,7 @@ void TAmazonImage::LookupImage(const QString &artist, const QString &album)
     const TXmlNode req = items.Child(QStringLiteral("Request"));
     if (req.ChildText(QStringLiteral("IsValid")).toLower() == u"false") {
         const QString message = req.Child(QStringLiteral("Errors")).Child(QStringLiteral("Error")).ChildText(QStringLiteral("Message"));
-        throw EError(RedactSecrets(message));
+        throw EError(RedactUrl(message));
     }
     for (const TXmlNode &item : items.Children(QStringLiteral("Item"))) {
         const TXmlNode large = item.Child(QStringLiteral("LargeImage"));

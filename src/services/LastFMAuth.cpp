@@ -14,7 +14,7 @@ QString TLastFMAuth::GetToken()
     const int code = Code(reply);
     if (code != 0) {
         const QString message = reply.IsNull(QStringLiteral("message")) ? QString() : reply.Str(QStringLiteral("message"));
-        throw ELastFMException(RedactSecrets(message), code);
+        throw ELastFMException(RedactUrl(message), code);
     }
     return reply.Str(QStringLiteral("token"));
 }

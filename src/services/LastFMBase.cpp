@@ -86,7 +86,7 @@ TJsonObject TCustomLastFM::Lookup(const QString &method, const QString &params)
     const int code = Code(reply);
     if (code != 0) {
         const QString message = reply.IsNull(QStringLiteral("message")) ? QString() : reply.Str(QStringLiteral("message"));
-        throw ELastFMException(RedactSecrets(message), code);
+        throw ELastFMException(RedactUrl(message), code);
     }
     return reply;
 }

@@ -7,7 +7,7 @@ THttpResponse ServiceSend(const THttpRequest &request)
     try {
         return THttpClient::Send(request);
     } catch (const EHttpError &e) {
-        throw EHttpError(RedactSecrets(e.Message()), e.CurlCode(), e.TimedOut());
+        throw EHttpError(RedactUrl(e.Message()), e.CurlCode(), e.TimedOut());
     }
 }
 
@@ -29,17 +29,7 @@ void CheckStatus(const THttpResponse &response, const QString &detail)
     QString message = QStringLiteral("HTTP %1").arg(response.Status);
     if (!detail.isEmpty())
         message += QStringLiteral(": ") + detail;
-    throw EHttpStatusError(response.Status, RedactSecrets(message));
-}
-
-QString RedactSecrets(const QString &text)
-{
-    static const QRegularExpression extra(
-        QStringLiteral("(^|[^A-Za-z0-9_\\-])(token|Signature|AWSAccessKeyId)=([^&#\"'<>\\s]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString result = RedactUrl(text);
-    result.replace(extra, QStringLiteral("\\1\\2=***"));
-    return result;
+    throw EHttpStatusError(response.Status, RedactUrl(message));
 }
 
 namespace {

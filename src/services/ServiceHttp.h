@@ -9,7 +9,7 @@
 // Shared request plumbing of the web clients.
 
 // Sends the request; a transport failure raises EHttpError with every secret of the address masked
-// (RedactSecrets). The status is not checked.
+// (RedactUrl). The status is not checked.
 THttpResponse ServiceSend(const THttpRequest &request);
 
 // GET that raises EHttpStatusError for a status outside 200-299.
@@ -17,10 +17,6 @@ THttpResponse ServiceGet(const QString &url, int connectTimeoutMs = 10000, int t
 
 // Raises EHttpStatusError "HTTP <status>" (+ ": " + detail) unless the status is a success.
 void CheckStatus(const THttpResponse &response, const QString &detail = QString());
-
-// RedactUrl plus the parameters it does not know: request tokens and the signed-request fields
-// (token, Signature, AWSAccessKeyId, AssociateTag).
-QString RedactSecrets(const QString &text);
 
 // Strict decimal conversions of reply fields: an optional sign and digits only.
 // A failure raises EConvertError "'<text>' is not a valid integer value" (or "floating point").

@@ -8,8 +8,8 @@
 
 namespace {
 
-const char *const SecretNames[] = {"access_token", "refresh_token", "sk", "client_secret", "code",
-                                   "api_sig", "key", "api_key", "secret"};
+const char *const SecretNames[] = {"access_token", "refresh_token", "sk", "client_secret", "code", "api_sig",
+                                   "key", "api_key", "secret", "token", "Signature", "AWSAccessKeyId"};
 
 void GlobalInit()
 {

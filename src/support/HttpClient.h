@@ -58,6 +58,6 @@ public:
 };
 
 // Replaces the values of secret parameters (access_token, refresh_token, sk, client_secret, code,
-// api_sig, key, api_key, secret) with "***" wherever they appear as "name=value" in the text: queries,
+// api_sig, key, api_key, secret, token, Signature, AWSAccessKeyId) with "***" wherever they appear as "name=value" in the text: queries,
 // fragments, form bodies or a message quoting them.
 QString RedactUrl(const QString &text);

@@ -293,6 +293,9 @@ TEST(RedactUrl, HidesTheValuesOfSecretParameters)
          "/2.0/?method=x&API_KEY=***&Secret=***&key=***&task=keep&skip=keep"},
         {"GET http://h/?sk=abc failed: timeout", "GET http://h/?sk=*** failed: timeout"},
         {"http://h/path?name=code", "http://h/path?name=code"},
+        {"/2.0/?method=auth.getSession&token=T1&api_sig=S", "/2.0/?method=auth.getSession&token=***&api_sig=***"},
+        {"/onca/xml?AWSAccessKeyId=A&Operation=ItemSearch&Signature=s%2B1",
+         "/onca/xml?AWSAccessKeyId=***&Operation=ItemSearch&Signature=***"},
         {"", ""},
     };
     for (const auto &c : cases) {
