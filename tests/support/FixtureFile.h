@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QString>
 
-// Reads a captured reply from tests/support/fixtures.
+// Reads a captured reply from tests/fixtures.
 inline QByteArray ReadFixture(const QString &name)
 {
     QFile file(QStringLiteral(SUPPORT_TEST_DATA "/") + name);

@@ -66,7 +66,7 @@ TEST(HtmlToText, DecodesCharacterReferences)
 TEST(HtmlToText, ReadsALastFmBiography)
 {
     const QString html =
-        ParseJsonObject(ReadFixture("artist.getInfo.json")).Obj("artist").Obj("bio").Str("summary");
+        ParseJsonObject(ReadFixture("lastfm/artist.getInfo.json")).Obj("artist").Obj("bio").Str("summary");
     const QString text = HtmlToText(html);
     EXPECT_TRUE(text.startsWith("Frightened Rabbit are an indie rock band which formed in 2003 in Glasgow, Scotland."))
         << text.toStdString();

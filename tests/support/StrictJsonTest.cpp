@@ -102,7 +102,7 @@ TEST(StrictJson, RejectsRepliesThatAreNotAnObject)
 // Last.fm gives its counters as text; the integer reader takes them.
 TEST(StrictJson, ReadsALastFmReply)
 {
-    const TJsonObject artist = ParseJsonObject(ReadFixture("artist.getInfo.json")).Obj("artist");
+    const TJsonObject artist = ParseJsonObject(ReadFixture("lastfm/artist.getInfo.json")).Obj("artist");
     EXPECT_EQ(artist.Str("name"), "Frightened Rabbit");
     EXPECT_EQ(artist.Obj("stats").Int("listeners"), 513447);
     const TJsonArray images = artist.Arr("image");

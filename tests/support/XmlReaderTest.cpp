@@ -10,7 +10,7 @@ namespace {
 // A MusicBrainz search reply: default namespace on the root, "ns2:score" attributes.
 TEST(XmlReader, ReadsAMusicBrainzReplyByLocalName)
 {
-    const TXmlNode doc = ParseXml(ReadFixture("search-artist-kasabian.xml"));
+    const TXmlNode doc = ParseXml(ReadFixture("musicbrainz/search-artist-kasabian.xml"));
     const TXmlNode metadata = doc.Child("metadata");
     ASSERT_FALSE(metadata.IsNull());
     EXPECT_EQ(metadata.Name(), "metadata");
