@@ -1,6 +1,8 @@
 -- The empty library at schema revision 4 (Resources/db_blank is generated from this file).
 -- Deleting an artist deletes its albums, releases, tracks, track sources, concerts, events and biographies;
 -- playlist rows keep their own title, artist and source with id_track set to NULL.
+-- The program also creates these indexes in a library that lacks them (src/storage/LibraryIndexes.cpp,
+-- compared with this file by the storage tests).
 
 CREATE TABLE Settings (
   key TEXT NOT NULL UNIQUE,

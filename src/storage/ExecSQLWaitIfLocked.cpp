@@ -1,0 +1,29 @@
+#include "storage/ExecSQLWaitIfLocked.h"
+
+#include "storage/DatabaseError.h"
+#include "storage/SqlQuery.h"
+#include "support/Clock.h"
+#include "support/Log.h"
+
+namespace {
+constexpr qint64 LockRetryMs = 5000;
+}
+
+void ExecSQLWaitIfLocked(TSqlQuery &query)
+{
+    for (;;) {
+        try {
+            query.Exec();
+            return;
+        } catch (const EDatabaseError &e) {
+            if (!e.IsLocked())
+                throw;
+            WriteLog(QStringLiteral("ExecSQLWaitIfLocked ") + query.Name() + QStringLiteral(" error: ") + e.Message());
+            Clock().Sleep(LockRetryMs);
+        } catch (const EError &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw EError(QString::fromUtf8(e.what()));
+        }
+    }
+}

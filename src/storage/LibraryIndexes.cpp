@@ -1,0 +1,33 @@
+#include "storage/LibraryIndexes.h"
+
+#include "storage/SqlConnection.h"
+
+const QStringList &LibraryIndexStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Artist_mbid ON Artist (mbid)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Artist_name ON Artist (name)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Artist_name_nocase ON Artist (name COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Artist_name_lower ON Artist (LOWER(name))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Album_artist_group ON Album (id_artist, mbid_group)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Album_sync_date ON Album (sync_date)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS AlbumRelease_album ON AlbumRelease (id_album)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Track_album_release ON Track (id_album_release)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Track_recording_mbid ON Track (recording_mbid)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Track_title_lower ON Track (LOWER(title))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS TrackSources_stream ON TrackSources (stream)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS TrackSources_track ON TrackSources (id_track)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS PlaylistTrack_playlist ON PlaylistTrack (id_playlist)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS PlaylistTrack_track ON PlaylistTrack (id_track)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Download_value_type ON Download (value, id_type)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS LastEvent_artist_event ON LastEvent (id_artist, id_event)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Concert_artist_event ON Concert (id_artist, id_concert)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS Bio_artist ON Bio (id_artist)"),
+    };
+    return statements;
+}
+
+void EnsureLibraryIndexes(TSqlConnection &connection)
+{
+    connection.ExecDirect(LibraryIndexStatements().join(QStringLiteral(";\n")));
+}

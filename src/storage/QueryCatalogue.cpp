@@ -1,0 +1,402 @@
+#include "storage/QueryCatalogue.h"
+
+#include <unordered_map>
+
+namespace {
+
+// Name, connection, statement text (lines joined with "\n").
+const std::vector<TNamedQuery> Catalogue = {
+    // FDConnection1: the user-interface thread (and the search worker's GetArtistID)
+    {"ArtistGetID", TDbRole::Main, "SELECT * FROM Artist WHERE mbid=:mbid"},
+    {"ArtistAdd", TDbRole::Main,
+     "INSERT INTO Artist (NAME, MBID, date_added) \n"
+     "VALUES (:NAME, :MBID, :date_added)"},
+    {"ArtistSelect", TDbRole::Main,
+     "SELECT *,\n"
+     "(SELECT id FROM download WHERE Download.value=Artist.mbid AND Download.id_type = 3 ) IS NOT null AS \"download\" \n"
+     "FROM Artist\n"
+     "ORDER BY name COLLATE NOCASE"},
+    {"BioGet", TDbRole::Main, "SELECT * FROM Bio WHERE id_artist=:id_artist"},
+    {"Settings", TDbRole::Main, ""},
+    {"BioAdd", TDbRole::Main,
+     "INSERT INTO Bio (id_artist, bio, lang) \n"
+     "VALUES (:id_artist, :bio, :lang)"},
+    {"AlbumAdd", TDbRole::Main,
+     "INSERT INTO Album (id_artist, title, date, id_type, mbid_group, sync_date) \n"
+     "VALUES (:id_artist, :title, :date, :id_type, :mbid_group, :sync_date)"},
+    {"AlbumSelect", TDbRole::Main,
+     "SELECT Album.*,(SELECT id FROM download WHERE download.value=Album.id AND download.id_type = 1) as \"d\"\n"
+     "FROM Album\n"
+     "WHERE \n"
+     "Album.id_artist=:id_artist\n"
+     "ORDER BY date"},
+    {"AlbumGetID", TDbRole::Main, "SELECT * FROM Album WHERE id_artist=:id_artist AND mbid_group=:mbid_group"},
+    {"AlbumReleaseGetID", TDbRole::Main,
+     "SELECT * FROM AlbumRelease \n"
+     "WHERE id_album=:id_album AND discid=:discid"},
+    {"AlbumReleaseSelect", TDbRole::Main,
+     "SELECT * FROM AlbumRelease WHERE id_album=:id_album\n"
+     "ORDER BY date"},
+    {"AlbumSetReleaseActive", TDbRole::Main,
+     "UPDATE Album \n"
+     "SET id_album_release_active = :id_album_release_active\n"
+     "WHERE id=:id_album"},
+    {"TrackSelect", TDbRole::Main,
+     "SELECT Track.*,\n"
+     "       Artist.name,\n"
+     "       Artist.mbid AS ArtistMBID,\n"
+     "       Artist.id AS ArtistID,\n"
+     "       Album.id AS AlbumID,\n"
+     "       Album.title AS AlbumTitle\n"
+     "  FROM Track, \n"
+     "       AlbumRelease, \n"
+     "       Album, \n"
+     "       Artist\n"
+     " WHERE id_album_release = :id_album_release \n"
+     "       AND\n"
+     "       Track.id_album_release = AlbumRelease.id \n"
+     "       AND\n"
+     "       AlbumRelease.id_album = Album.id \n"
+     "       AND\n"
+     "       Album.id_artist = Artist.id;"},
+    {"DownloadAdd", TDbRole::Main,
+     "INSERT INTO Download (id_type, value) \n"
+     "VALUES (:id_type, :value)"},
+    {"ArtistDel", TDbRole::Main, "DELETE FROM Artist WHERE id=:id_artist"},
+    {"get_playlist_track_id", TDbRole::Main,
+     "SELECT * FROM PlaylistTrack\n"
+     "WHERE \n"
+     "id_playlist=:id_playlist AND\n"
+     "(\n"
+     "(artist=:artist and title=:title) or\n"
+     "stream=:stream or\n"
+     "mbid_track=:mbid_track or\n"
+     "id_track=:id_track\n"
+     ")"},
+    {"PlaylistCreate", TDbRole::Main,
+     "INSERT INTO Playlist (name) \n"
+     "VALUES (:name)"},
+    {"PlaylistSelect", TDbRole::Main, "SELECT * FROM Playlist"},
+    {"AddTrackInPlaylist", TDbRole::Main,
+     "INSERT INTO PlaylistTrack (id_playlist, id_track, mbid_track, title, artist, time, source_name, id_source_from, stream) \n"
+     "VALUES (:id_playlist, :id_track, :mbid_track, :title, :artist, :time, :source_name, :id_source_from, :stream)"},
+    {"PlaylistTracksSelect", TDbRole::Main, "SELECT * FROM PlaylistTrack WHERE id_playlist=:id_playlist"},
+    {"PlaylistRename", TDbRole::Main,
+     "UPDATE Playlist SET name=:name\n"
+     "WHERE id=:id"},
+    {"PlaylistDel", TDbRole::Main, "DELETE FROM Playlist WHERE id=:id"},
+    {"PlaylistTrackDel", TDbRole::Main, "DELETE FROM PlaylistTrack WHERE id=:id"},
+    {"PlaylistClear", TDbRole::Main, "DELETE FROM PlaylistTrack WHERE id_playlist=:id_playlist"},
+    {"ArtistExist", TDbRole::Main, "SELECT * FROM Artist WHERE id=:id_artist"},
+    {"TrackSourcesAdd", TDbRole::Main,
+     "INSERT INTO TrackSources (id_track, source_name, id_source_from, stream) \n"
+     "VALUES (:id_track, :source_name, :id_source_from, :stream)"},
+    {"TrackSourcesSelect", TDbRole::Main,
+     "SELECT TrackSources.* FROM Track,TrackSources \n"
+     "WHERE \n"
+     "Track.id=TrackSources.id_track\n"
+     "AND\n"
+     "(TrackSources.id_track = :id_track OR\n"
+     "Track.recording_mbid = :recording_mbid) "},
+    {"TrackSourcesDel", TDbRole::Main, "DELETE FROM TrackSources WHERE id_track=:id_track AND stream=:stream"},
+    {"AlbumReleaseExists", TDbRole::Main,
+     "SELECT discid FROM Artist,Album,AlbumRelease WHERE \n"
+     "Artist.id=Album.id_artist AND\n"
+     "Album.id=AlbumRelease.id_album AND\n"
+     "Artist.id=:artist_id AND\n"
+     "AlbumRelease.id=:album_release_id;"},
+    {"NewAlbums", TDbRole::Main,
+     "SELECT Artist.id AS id_artist,\n"
+     "       Artist.mbid AS mbid,\n"
+     "       Artist.name AS artist,\n"
+     "       title,\n"
+     "       date,\n"
+     "       Album.id AS album_id,\n"
+     "       sync_date\n"
+     "  FROM Album, \n"
+     "       Artist\n"
+     " WHERE Artist.id = Album.id_artist \n"
+     "       AND\n"
+     "       sync_date NOT NULL\n"
+     " ORDER BY sync_date DESC\n"
+     " LIMIT :offset,9"},
+    {"NewConcerts", TDbRole::Main,
+     "SELECT Artist.id AS id_artist,\n"
+     "       Artist.mbid AS mbid,\n"
+     "       Artist.name AS artist,\n"
+     "       title,\n"
+     "       date,\n"
+     "       region_lat,\n"
+     "       region_lng,\n"
+     "       ticket_url,\n"
+     "       sync_date\n"
+     "  FROM Concert, \n"
+     "       Artist\n"
+     " WHERE Artist.id = Concert.id_artist \n"
+     "       AND\n"
+     "       sync_date NOT NULL\n"
+     " ORDER BY date;"},
+    {"ConcertsSelect", TDbRole::Main,
+     "SELECT * FROM Concert \n"
+     "WHERE id_artist=:id_artist \n"
+     "ORDER BY date"},
+    {"ConcertDownloaded", TDbRole::Main, "SELECT * FROM Download WHERE value = :artist_mbid AND id_type = 2"},
+    {"TrackDel", TDbRole::Main, "DELETE FROM Track WHERE id=:id"},
+    {"ReleaseGroupDel", TDbRole::Main, "DELETE FROM Album WHERE id=:id"},
+    {"SuitableTracks", TDbRole::Main,
+     "SELECT TrackSources.* FROM Artist,Album,AlbumRelease,Track,TrackSources\n"
+     "WHERE \n"
+     "Artist.id=:artist_id AND\n"
+     "Album.id_artist=Artist.id AND\n"
+     "AlbumRelease.id_album=Album.id AND\n"
+     "Track.id_album_release=AlbumRelease.id AND\n"
+     "TrackSources.id_track=Track.id AND\n"
+     "Track.recording_mbid IS NULL"},
+
+    // ConnectionSyncThread: the synchronisation threads
+    {"ST_LastEventAdd", TDbRole::Sync, "INSERT INTO LastEvent (id_artist, id_event, \"update\") VALUES (:ArtistID, :EventID, :Update)"},
+    {"ST_LastEventUpdate", TDbRole::Sync,
+     "UPDATE LastEvent SET \"update\"= :Update\n"
+     "WHERE id_artist=:ArtistID AND id_event= :EventID"},
+    {"ST_MusicBrainzSynch", TDbRole::Sync,
+     "SELECT id,\n"
+     "       mbid,\n"
+     "       name,\n"
+     "       ( \n"
+     "           SELECT [update]\n"
+     "             FROM LastEvent\n"
+     "            WHERE artist.id = LastEvent.id_artist \n"
+     "                  AND\n"
+     "                  LastEvent.id_event = 1 \n"
+     "       ) \n"
+     "       AS albums_update\n"
+     "  FROM Artist\n"
+     " WHERE \n"
+     "( SELECT id_type FROM Download\n"
+     "  WHERE artist.mbid = Download.value AND Download.id_type = 3 ) IS NULL\n"
+     "ORDER BY name;"},
+    {"ST_ConcertsSelect", TDbRole::Sync, "SELECT * FROM Concert WHERE id_artist=:id_artist"},
+    {"ST_GetAlbum", TDbRole::Sync, "SELECT * FROM Album WHERE id_artist=:id_artist AND mbid_group=:mbid_group"},
+    {"ST_AlbumAdd", TDbRole::Sync,
+     "INSERT INTO Album (id_artist, title, date, id_type, mbid_group, sync_date) \n"
+     "VALUES (:id_artist, :title, :date, :id_type, :mbid_group, :sync_date)"},
+    {"ST_ConcertSelect", TDbRole::Sync, "SELECT * FROM Concert WHERE id_artist=:id_artist AND id_concert=:id_concert"},
+    {"ST_ConcertAdd", TDbRole::Sync,
+     "INSERT INTO Concert(id_artist, id_concert, title, location, date, region_lat, region_lng, ticket_url, sync_date) \n"
+     "VALUES (:id_artist, :id_concert, :title, :location, :date, :region_lat, :region_lng, :ticket_url, :sync_date)"},
+    {"ST_ConcertDel", TDbRole::Sync, "DELETE FROM Concert WHERE id=:id_concert"},
+    {"ST_DownloadAdd", TDbRole::Sync,
+     "INSERT INTO Download (id_type, value) \n"
+     "VALUES (:id_type, :value)"},
+    {"ST_DownloadAddLastFM", TDbRole::Sync,
+     "INSERT INTO Download (id_type, value) \n"
+     "VALUES (:id_type, :value)"},
+    {"ST_ArtistAdd", TDbRole::Sync,
+     "INSERT INTO Artist (NAME, MBID, date_added) \n"
+     "VALUES (:NAME, :MBID, :date_added)"},
+    {"ST_TrackSelect", TDbRole::Sync,
+     "SELECT Track.*, \n"
+     "(\n"
+     "SELECT TrackSources.id FROM Track AS Track2, TrackSources \n"
+     "WHERE \n"
+     "Track2.id=TrackSources.id_track AND\n"
+     "TrackSources.stream= :stream AND\n"
+     "(TrackSources.id_track = Track.id OR\n"
+     "Track2.recording_mbid = Track.recording_mbid)\n"
+     ") as id_source  \n"
+     "FROM Artist,Album,AlbumRelease,Track \n"
+     "WHERE \n"
+     "Artist.ID=Album.id_artist AND\n"
+     "Album.id=AlbumRelease.id_album AND\n"
+     "AlbumRelease.id=Track.id_album_release AND\n"
+     "LOWER(Artist.name)=LOWER(:artist) AND\n"
+     "LOWER(Track.title)=LOWER(:title) \n"
+     "GROUP BY Track.recording_mbid;"},
+    {"ST_TrackSourcesAdd", TDbRole::Sync,
+     "INSERT INTO TrackSources (id_track, source_name, id_source_from, stream) \n"
+     "VALUES (:id_track, :source_name, :id_source_from, :stream)"},
+    {"ST_ArtistGetByMBID", TDbRole::Sync,
+     "SELECT *,\n"
+     "(SELECT id FROM download WHERE Download.value=Artist.mbid AND Download.id_type = 3) AS \"download\" \n"
+     "FROM Artist\n"
+     "WHERE \n"
+     "mbid=:mbid;"},
+    {"ST_ArtistGetByName", TDbRole::Sync,
+     "SELECT * FROM Artist\n"
+     "WHERE \n"
+     "name = :name;"},
+    {"ST_ArtistSetMBID", TDbRole::Sync, "UPDATE Artist SET mbid=:mbid WHERE id=:id"},
+    {"ST_AlbumAndAlbumReleaseAdd", TDbRole::Sync,
+     "/*add Album*/\n"
+     "INSERT INTO Album (id_artist, title, date, id_type) values (:id_artist, :title, :date, 1);\n"
+     "/*add ALbumReaLise*/\n"
+     "INSERT INTO AlbumRelease (id_album, title, date)\n"
+     "VALUES (\n"
+     "(SELECT id FROM Album where id_artist=:id_artist and title=:title and date=:date and mbid_group is null),\n"
+     ":title,\n"
+     ":date);"},
+    {"ST_AlbumReleaseGet1", TDbRole::Sync,
+     "SELECT AlbumRelease.id FROM AlbumRelease,Album WHERE\n"
+     "Album.id=AlbumRelease.id_album AND\n"
+     "Album.id_artist=:id_artist AND\n"
+     "Album.date=:album_date AND\n"
+     "Album.title=:album_title AND\n"
+     "Album.mbid_group IS NULL AND\n"
+     "AlbumRelease.date=:album_release_date AND\n"
+     "AlbumRelease.title=:album_release_title;"},
+    {"ST_TrackAndTrackSourceAdd", TDbRole::Sync,
+     "INSERT INTO Track (id_album_release, number, title, time) \n"
+     "VALUES (:id_album_release, :number, :title, :time);\n"
+     "INSERT INTO TrackSources (id_track, source_name, id_source_from, stream, stream_browse)\n"
+     "VALUES (\n"
+     "(SELECT id FROM Track \n"
+     "WHERE \n"
+     "id_album_release=:id_album_release AND \n"
+     "number=:number AND \n"
+     "title=:title AND \n"
+     "recording_mbid IS NULL),\n"
+     ":source_name,\n"
+     ":id_source_from, \n"
+     ":stream,\n"
+     ":stream_browse);"},
+    {"ST_GetArtistID", TDbRole::Sync,
+     "SELECT id FROM Artist\n"
+     "WHERE \n"
+     "((:mbid IS NOT NULL) AND (mbid=:mbid)) OR\n"
+     "((:mbid IS NULL) AND (mbid IS NULL) AND (name=:name));"},
+    // Two EXISTS tests instead of a join with Album, which read "not downloading" while Album was
+    // empty. Album ids are queued as text, so the id is compared as text and the index on value serves.
+    {"ST_ArtistDownloadGet", TDbRole::Sync,
+     "SELECT (EXISTS (SELECT 1 FROM download WHERE download.id_type=3 AND download.value=:mbid_artist)\n"
+     "OR\n"
+     "EXISTS (SELECT 1 FROM album, download WHERE album.id_artist=:id_artist AND download.value=CAST(album.id AS TEXT) AND download.id_type=1)) as \"downloading\""},
+    {"ST_GetTrackID", TDbRole::Sync,
+     "SELECT Track.*, \n"
+     "(\n"
+     "SELECT TrackSources.id FROM Track AS Track2, TrackSources \n"
+     "WHERE \n"
+     "Track2.id=TrackSources.id_track AND\n"
+     "TrackSources.stream=:stream AND\n"
+     "(TrackSources.id_track = Track.id OR\n"
+     "Track2.recording_mbid = Track.recording_mbid)\n"
+     ") as id_source  \n"
+     "FROM Track \n"
+     "WHERE \n"
+     "Track.recording_mbid=:recording_mbid\n"
+     "GROUP BY Track.recording_mbid;"},
+    {"ST_SourceExist_", TDbRole::Sync,
+     "SELECT * FROM TrackSources \n"
+     "WHERE stream=:stream"},
+    {"ST_BandsInTownSynch", TDbRole::Sync,
+     "SELECT id,\n"
+     "       mbid,\n"
+     "       name,\n"
+     "       ( \n"
+     "           SELECT [update]\n"
+     "             FROM LastEvent\n"
+     "            WHERE artist.id = LastEvent.id_artist \n"
+     "                  AND\n"
+     "                  LastEvent.id_event = 2 \n"
+     "       ) \n"
+     "       AS concerts_update\n"
+     "  FROM Artist\n"
+     " WHERE \n"
+     "( SELECT id_type FROM Download\n"
+     "  WHERE artist.mbid = Download.value AND Download.id_type = 2) IS NULL\n"
+     "ORDER BY name;"},
+    {"ST_ConcertEdit", TDbRole::Sync,
+     "UPDATE Concert \n"
+     "SET \n"
+     "title=:title,\n"
+     "location=:location,\n"
+     "date=:date, \n"
+     "region_lat=:region_lat, \n"
+     "region_lng=:region_lng, \n"
+     "ticket_url=:ticket_url\n"
+     "WHERE id=:id"},
+    {"ST_AlbumsSelect", TDbRole::Sync,
+     "SELECT *\n"
+     "FROM Album\n"
+     "WHERE \n"
+     "id_artist=:id_artist AND\n"
+     "mbid_group IS NOT NULL"},
+    {"ST_AlbumDel", TDbRole::Sync, "DELETE FROM Album WHERE id=:id_album"},
+    {"ST_AlbumEdit", TDbRole::Sync,
+     "UPDATE Album\n"
+     "SET \n"
+     "title=:title, \n"
+     "date=:date, \n"
+     "id_type=:id_type \n"
+     "WHERE id=:id"},
+
+    // ConnectionDQThread: the download worker
+    {"DT_AlbumReleaseAdd", TDbRole::Download,
+     "INSERT INTO AlbumRelease (id_album, title, date, discid, mbid) \n"
+     "VALUES (:id_album, :title, :date, :discid, :mbid)"},
+    {"DT_TrackAdd", TDbRole::Download,
+     "INSERT INTO Track (id_album_release, number, title, time, recording_mbid) \n"
+     "VALUES (:id_album_release, :number, :title, :time, :recording_mbid)"},
+    {"DT_AlbumReleaseGetID", TDbRole::Download,
+     "SELECT * FROM AlbumRelease \n"
+     "WHERE id_album=:id_album AND mbid=:mbid"},
+    {"DT_ArtistGetName", TDbRole::Download, "SELECT * FROM Artist WHERE id=:id_artist"},
+    {"DT_DownloadSelect", TDbRole::Download, "SELECT * FROM Download"},
+    {"DT_DownloadDel", TDbRole::Download, "DELETE FROM Download WHERE id=:id"},
+    {"DT_GetAlbum", TDbRole::Download, "SELECT * FROM Album WHERE id=:id_album"},
+    {"DT_ConcertAdd", TDbRole::Download,
+     "INSERT INTO Concert(id_artist, id_concert, title, location, date, region_lat, region_lng, ticket_url, sync_date) \n"
+     "VALUES (:id_artist, :id_concert, :title, :location, :date, :region_lat, :region_lng, :ticket_url, :sync_date)"},
+    {"DT_ConcertGetID", TDbRole::Download, "SELECT * FROM Concert WHERE id_artist=:id_artist AND id_concert=:id_concert"},
+    {"DT_ArtistGetID", TDbRole::Download, "SELECT * FROM Artist WHERE mbid=:mbid"},
+    {"DT_AlbumReleaseSelect", TDbRole::Download,
+     "SELECT * FROM AlbumRelease WHERE id_album=:id_album\n"
+     "ORDER BY date"},
+    {"DT_AlbumGetID", TDbRole::Download,
+     "SELECT * FROM Album \n"
+     "WHERE \n"
+     "id_artist=:id_artist AND mbid_group=:mbid_group"},
+    {"DT_AlbumAdd", TDbRole::Download,
+     "INSERT INTO Album (id_artist, title, date, id_type, mbid_group, sync_date) \n"
+     "VALUES (:id_artist, :title, :date, :id_type, :mbid_group, :sync_date)"},
+    {"DT_DownloadAdd", TDbRole::Download,
+     "INSERT INTO Download (id_type, value) \n"
+     "VALUES (:id_type, :value)"},
+    {"DT_ArtistGetMBID", TDbRole::Download, "SELECT * FROM Artist WHERE id=:id"},
+
+    // SearchThread: the search worker
+    {"SRT_ArtistSearch", TDbRole::Search, "SELECT * FROM Artist WHERE name LIKE :q"},
+};
+
+} // namespace
+
+const std::vector<TNamedQuery> &QueryCatalogue()
+{
+    return Catalogue;
+}
+
+const TNamedQueryEntry *FindNamedQuery(std::string_view name)
+{
+    static const std::unordered_map<std::string_view, TNamedQueryEntry> index = [] {
+        std::unordered_map<std::string_view, TNamedQueryEntry> entries;
+        for (const TNamedQuery &q : Catalogue)
+            entries.emplace(q.Name, TNamedQueryEntry{&q, QString::fromLatin1(q.Name), QString::fromUtf8(q.Text)});
+        return entries;
+    }();
+    const auto it = index.find(name);
+    return it == index.end() ? nullptr : &it->second;
+}
+
+QString RoleConnectionName(TDbRole role)
+{
+    switch (role) {
+    case TDbRole::Main:
+        return QStringLiteral("FDConnection1");
+    case TDbRole::Sync:
+        return QStringLiteral("ConnectionSyncThread");
+    case TDbRole::Download:
+        return QStringLiteral("ConnectionDQThread");
+    case TDbRole::Search:
+        return QStringLiteral("SearchThread");
+    }
+    return {};
+}

@@ -1,0 +1,208 @@
+#include "storage/SchemaUpgrade.h"
+
+#include "storage/SqlConnection.h"
+#include "storage/SqlQuery.h"
+#include "support/Errors.h"
+
+#include <QFile>
+
+namespace {
+
+const char *const GetRevText = "SELECT value FROM Settings WHERE key=\"DB_REV\"";
+
+const char *const Rev1Text =
+    "CREATE TABLE TrackSources (\n"
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, \n"
+    "id_track INTEGER REFERENCES Track (id) ON DELETE CASCADE ON UPDATE CASCADE, \n"
+    "source_name TEXT NOT NULL, \n"
+    "id_source_from INTEGER NOT NULL, \n"
+    "stream TEXT NOT NULL, \n"
+    "stream_browse TEXT);\n"
+    "UPDATE Settings SET value=\"1\" WHERE key=\"DB_REV\";";
+const char *const Rev2Text =
+    "CREATE TABLE Radio (\n"
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, \n"
+    "id_type INTEGER NOT NULL, \n"
+    "name TEXT NOT NULL UNIQUE, \n"
+    "stream TEXT);\n"
+    "UPDATE Settings SET value=\"2\" WHERE key=\"DB_REV\";";
+const char *const Rev3Text =
+    "ALTER TABLE Concert RENAME TO tl_temp_table;\n"
+    "CREATE TABLE Concert (id INTEGER PRIMARY KEY AUTOINCREMENT, id_artist INTEGER REFERENCES Artist (ID) ON UPDATE CASCADE ON DELETE CASCADE, id_concert INTEGER, title TEXT, location TEXT, date TEXT, region_lat REAL, region_lng REAL, ticket_url TEXT, sync_date DATE);\n"
+    "INSERT INTO Concert (id, id_artist, id_concert, title, date, region_lat, region_lng, ticket_url, sync_date) SELECT id, id_artist, id_concert, title, date, region_lat, region_lng, ticket_url, sync_date FROM tl_temp_table;\n"
+    "DROP TABLE tl_temp_table;\n"
+    "UPDATE Settings SET value=\"3\" WHERE key=\"DB_REV\";";
+const char *const Rev4Text =
+    "--1\n"
+    "ALTER TABLE Playlist RENAME TO tunelark_temp_table;\n"
+    "CREATE TABLE Playlist (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, id_type INTEGER);\n"
+    "INSERT INTO Playlist (id, name) SELECT id, name FROM tunelark_temp_table;\n"
+    "ALTER TABLE PlaylistTrack RENAME TO tunelark_temp_table0;\n"
+    "CREATE TABLE PlaylistTrack (id INTEGER PRIMARY KEY AUTOINCREMENT, id_playlist INTEGER REFERENCES Playlist (id) ON UPDATE CASCADE ON DELETE CASCADE, id_track \n"
+    "INTEGER, mbid_track TEXT, source TEXT, \"order\" INTEGER, title TEXT, artist TEXT, time INTEGER);\n"
+    "INSERT INTO PlaylistTrack (id, id_playlist, id_track, mbid_track, source, \"order\", title, artist, time) SELECT id, id_playlist, id_track, mbid_track, \n"
+    "source, \"order\", title, artist, time FROM tunelark_temp_table0;\n"
+    "DROP TABLE tunelark_temp_table0;\n"
+    "DROP TABLE tunelark_temp_table;\n"
+    "--2\n"
+    "INSERT INTO Playlist (name, id_type) VALUES (\"Favorite\", 1);\n"
+    "--3\n"
+    "INSERT INTO PlaylistTrack (id_playlist, id_track, mbid_track, source, \"order\", title, artist, time) SELECT (SELECT id FROM Playlist WHERE id_type=1) AS \n"
+    "id_playlist, id_track, mbid_track, source, \"order\", title, artist, time FROM Favorite;\n"
+    "--4\n"
+    "DROP TABLE Favorite;\n"
+    "--5\n"
+    "UPDATE PlaylistTrack SET id_track=NULL;\n"
+    "--6\n"
+    "ALTER TABLE PlaylistTrack RENAME TO tunelark_temp_table;\n"
+    "CREATE TABLE PlaylistTrack (id INTEGER PRIMARY KEY AUTOINCREMENT, id_playlist INTEGER REFERENCES Playlist (id) ON UPDATE CASCADE ON DELETE CASCADE, id_track \n"
+    "INTEGER REFERENCES Track (id) ON DELETE SET NULL ON UPDATE CASCADE, mbid_track TEXT, title TEXT, artist TEXT, time INTEGER, source_name TEXT, id_source_from \n"
+    "INTEGER, stream TEXT, \"order\" INTEGER);\n"
+    "INSERT INTO PlaylistTrack (id, id_playlist, id_track, mbid_track, title, artist, time, stream, \"order\") SELECT id, id_playlist, id_track, mbid_track, title, \n"
+    "artist, time, source, \"order\" FROM tunelark_temp_table;\n"
+    "DROP TABLE tunelark_temp_table;\n"
+    "UPDATE Settings SET value=\"4\" WHERE key=\"DB_REV\";";
+
+const char *RevText(int revision)
+{
+    switch (revision) {
+    case 1:
+        return Rev1Text;
+    case 2:
+        return Rev2Text;
+    case 3:
+        return Rev3Text;
+    case 4:
+        return Rev4Text;
+    default:
+        return nullptr;
+    }
+}
+
+// The upgrade's own connection. No WAL switch: the old file must stay byte for byte as it was.
+// No foreign-key enforcement while tables are rebuilt: older revisions kept no references, so a
+// library may hold concerts of artists deleted long ago, which would make the rebuild fail for ever.
+TSqlConnection::TOptions UpdateOptions()
+{
+    TSqlConnection::TOptions options;
+    options.ForeignKeys = false;
+    options.Wal = false;
+    return options;
+}
+
+int GetRev(TSqlConnection &connection)
+{
+    TSqlQuery query(connection, QStringLiteral("GetRev"), QString::fromLatin1(GetRevText));
+    query.Exec();
+    if (query.IsEmpty())
+        return -1;
+    bool ok = false;
+    const int revision = query.Rows().Data.first().first().toString().toInt(&ok);
+    return ok ? revision : -1;
+}
+
+// Hides the window on every way out of a real upgrade.
+class TViewScope {
+public:
+    explicit TViewScope(ISchemaUpgradeView *view) : FView(view)
+    {
+        if (FView)
+            FView->ShowUpgrading();
+    }
+    ~TViewScope()
+    {
+        if (FView)
+            FView->HideUpgrading();
+    }
+
+private:
+    ISchemaUpgradeView *FView;
+};
+
+} // namespace
+
+bool TSchemaUpgradeFiles::Copy(const QString &from, const QString &to, QString &error)
+{
+    QFile target(to);
+    if (target.exists() && !target.remove()) {
+        error = target.errorString();
+        return false;
+    }
+    QFile source(from);
+    if (!source.copy(to)) {
+        error = source.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool TSchemaUpgradeFiles::Rename(const QString &from, const QString &to, QString &error)
+{
+    QFile source(from);
+    if (!source.rename(to)) { // QFile::rename never replaces an existing file
+        error = source.errorString();
+        return false;
+    }
+    return true;
+}
+
+int ReadSchemaRevision(const QString &databasePath)
+{
+    TSqlConnection connection(QStringLiteral("ConnectionUpdate"), databasePath, UpdateOptions());
+    return GetRev(connection);
+}
+
+QString SchemaUpgradeText(const char *name)
+{
+    const QByteArray n(name);
+    if (n == "GetRev")
+        return QString::fromLatin1(GetRevText);
+    if (n.startsWith("Rev") && n.size() == 4)
+        if (const char *text = RevText(n.at(3) - '0'))
+            return QString::fromLatin1(text);
+    return {};
+}
+
+void UpgradeSchema(const QString &databasePath, ISchemaUpgradeView *view, TSchemaUpgradeFiles *files)
+{
+    TSchemaUpgradeFiles defaultFiles;
+    if (!files)
+        files = &defaultFiles;
+
+    TSqlConnection connection(QStringLiteral("ConnectionUpdate"), databasePath, UpdateOptions());
+    const int revision = GetRev(connection);
+    connection.Close();
+    if (revision == CurrentSchemaRevision)
+        return;
+    if (revision == -1)
+        throw EError(QStringLiteral("DB_REV value not found in database"));
+    if (revision > CurrentSchemaRevision)
+        throw EError(QStringLiteral("Database has a newer version than application. Application must be updated"));
+
+    TViewScope viewScope(view);
+    const QString newPath = databasePath + QStringLiteral(".new");
+    // A journal left beside an old copy by a crash must not be replayed onto the fresh copy.
+    QFile::remove(newPath + QStringLiteral("-wal"));
+    QFile::remove(newPath + QStringLiteral("-shm"));
+    QFile::remove(newPath + QStringLiteral("-journal"));
+    QString error;
+    if (!files->Copy(databasePath, newPath, error))
+        throw EError(QStringLiteral("Copy file error: ") + error);
+
+    connection.SetPath(newPath);
+    for (int n = revision + 1; n <= CurrentSchemaRevision; ++n)
+        if (const char *text = RevText(n))
+            TSqlQuery(connection, QStringLiteral("Rev") + QString::number(n), QString::fromLatin1(text)).Exec();
+    connection.Close();
+
+    const QString revPath = databasePath + QStringLiteral(".rev") + QString::number(revision);
+    if (!files->Rename(databasePath, revPath, error))
+        throw EError(QStringLiteral("Rename file ") + databasePath + QStringLiteral(" error: ") + error);
+    if (!files->Rename(newPath, databasePath, error)) {
+        // Put the old file back: with no file at the database path the next start would create an
+        // empty library instead of retrying the upgrade.
+        QString restoreError;
+        files->Rename(revPath, databasePath, restoreError);
+        throw EError(QStringLiteral("Rename file ") + newPath + QStringLiteral(" error: ") + error);
+    }
+}
