@@ -1,0 +1,947 @@
+#include "playback/PlayerFrame.h"
+
+#include "playback/FFPlay.h"
+#include "playback/TrackItem.h"
+#include "playback/YouTubeDL.h"
+#include "storage/DB.h"
+#include "support/Errors.h"
+#include "support/Log.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace {
+
+const char *const BlankCover = "Resources/album_blank.png";
+const char *const NoTime = "--:--";
+
+int AccountSlot(TSourceType type)
+{
+    return int(type) - int(stVK); // VK, OneDrive, Google Drive, DropBox
+}
+
+} // namespace
+
+TPlayerFrame::TPlayerFrame(TDB *db, const TEngineConfig &engine, QObject *parent)
+    : QObject(parent), FDB(db), FPlaylists(db)
+{
+    FFPlayPanel = new TFFPlay(nullptr, engine);
+    connect(FFPlayPanel, &TFFPlay::OnStreamOpen, this, [this] { StreamOpened(); });
+    connect(FFPlayPanel, &TFFPlay::OnStreamClose, this, [this] { StreamClosed(); });
+    connect(FFPlayPanel, &TFFPlay::OnStreamPosition, this, [this] { StreamPosition(); });
+    connect(FFPlayPanel, &TFFPlay::OnStreamError, this, [this](TFFPlay *, int code) { StreamError(code); });
+    FDelayRunner = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, std::move(fn)); };
+    FDisplay.PlayingNow = QString::fromUtf8(ProductName);
+    FDisplay.ControlTitle = QString::fromUtf8(ProductName);
+    FDisplay.ControlTimePassed = FDisplay.ControlTimeRemain = QString::fromUtf8(NoTime);
+    FDisplay.Cover = QString::fromUtf8(BlankCover);
+}
+
+TPlayerFrame::~TPlayerFrame()
+{
+    FDestroying = true;
+    FreeResolvers();
+    qDeleteAll(TrackIn);
+    TrackIn.clear();
+    delete FFPlayPanel.data();
+}
+
+// ---- The queue ----
+
+TTrackItem *TPlayerFrame::Track(int index) const
+{
+    return index >= 0 && index < TrackIn.size() ? TrackIn[index] : nullptr;
+}
+
+int TPlayerFrame::IndexOf(const TTrackItem *item) const
+{
+    return int(TrackIn.indexOf(const_cast<TTrackItem *>(item)));
+}
+
+TTrackItem *TPlayerFrame::NewEntry(int index)
+{
+    auto *item = new TTrackItem(this, this);
+    item->Tag = index;
+    item->Number = QString::number(index + 1);
+    item->OnPlay = [this](TTrackItem *entry) { TrackPlay(entry); };
+    item->OnDelete = [this](TTrackItem *entry) { RemoveTrack(entry); };
+    TrackIn.append(item);
+    return item;
+}
+
+void TPlayerFrame::Renumber()
+{
+    for (int i = 0; i < TrackIn.size(); ++i) {
+        TrackIn[i]->Tag = i;
+        TrackIn[i]->Number = QString::number(i + 1);
+        emit TrackIn[i]->Changed();
+    }
+}
+
+void TPlayerFrame::ResetQueue()
+{
+    if (CurrentTrack())
+        SetCurrentTrackStatus(tsStop);
+    ++FPlayGeneration;
+    CloseStream();
+    FreeResolvers();
+    CloseTrackRetry();
+    FCurrentPlayTrack = -1;
+    FPlayerMode = pmStandart;
+    for (const QPointer<TTrackItem> &item : FPTrackOut)
+        if (item)
+            item->TrackOut = false;
+    FPTrackOut.clear();
+    FAlbumReleaseID = 0;
+    FDiscID.clear();
+    qDeleteAll(TrackIn);
+    TrackIn.clear();
+    FShowVideo = false;
+    ShowPicture(false);
+    FShuffleTracks.reset();
+    FFailuresInRow = 0;
+    emit ShowQueue();
+}
+
+void TPlayerFrame::SendPlaylistTrack(const QList<TTrackItem *> &tracks)
+{
+    ResetQueue();
+    for (TTrackItem *track : tracks) {
+        TTrackItem *entry = NewEntry(int(TrackIn.size()));
+        entry->Assign(*track);
+        entry->Number = QString::number(entry->Tag + 1);
+        entry->Sources().Assign(track->Sources());
+        if (entry->Sources().Count() == 1)
+            entry->Sources().SetItemIndex(0);
+    }
+    SetTracksOut(tracks);
+    emit QueueChanged();
+}
+
+void TPlayerFrame::SendPlaylistTrack(int albumReleaseID, int index)
+{
+    if (albumReleaseID != FAlbumReleaseID) {
+        TSqlQuery select = FDB->Query("TrackSelect");
+        select.Bind(QStringLiteral("id_album_release"), albumReleaseID).Exec();
+        ResetQueue();
+        const TSqlRows &rows = select.Rows();
+        for (int row = 0; row < rows.Count(); ++row) {
+            TTrackItem *entry = NewEntry(int(TrackIn.size()));
+            entry->ArtistID = rows.Value(row, QStringLiteral("ArtistID")).toInt();
+            entry->ArtistMBID = rows.Value(row, QStringLiteral("ArtistMBID")).toString();
+            entry->TrackID = rows.Value(row, QStringLiteral("id")).toInt();
+            entry->RecordingMBID = rows.Value(row, QStringLiteral("recording_mbid")).toString();
+            entry->SetOrigTitle(rows.Value(row, QStringLiteral("title")).toString());
+            entry->SetOrigArtist(rows.Value(row, QStringLiteral("name")).toString());
+            entry->SetOrigTime(rows.Value(row, QStringLiteral("time")).toInt());
+            entry->AlbumGroupID = rows.Value(row, QStringLiteral("AlbumID")).toInt();
+            entry->AlbumTitle = rows.Value(row, QStringLiteral("AlbumTitle")).toString();
+        }
+        FAlbumReleaseID = albumReleaseID;
+        emit QueueChanged();
+    }
+    PlayIndex(index);
+}
+
+void TPlayerFrame::SendRadioStream(const QString &radioName, const QString &radioStream)
+{
+    ResetQueue();
+    TTrackItem *entry = NewEntry(0);
+    entry->SetOrigTitle(radioName);
+    entry->SetOrigTime(0);
+    entry->Sources().Add(radioName, stRadioStream, QString(), radioStream);
+    entry->Sources().SetItemIndex(0);
+    emit QueueChanged();
+    TrackPlay(entry);
+}
+
+void TPlayerFrame::SendFiles(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    ResetQueue();
+    for (const QString &file : files) {
+        TTrackItem *entry = NewEntry(int(TrackIn.size()));
+        const QString path = QFileInfo(file).absoluteFilePath();
+        const QString title = QFileInfo(file).fileName();
+        entry->SetOrigTitle(title);
+        entry->SetOrigTime(0);
+        entry->Sources().Add(title, stFile, QString(), path);
+        entry->Sources().SetItemIndex(0);
+        entry->LoadInfo();
+    }
+    emit QueueChanged();
+    if (FVisible)
+        PlayIndex(0);
+    else
+        FWaitPlay = true;
+}
+
+void TPlayerFrame::SendSource(const TSourceItem &source)
+{
+    ResetQueue();
+    TTrackItem *entry = NewEntry(0);
+    entry->SetOrigTitle(source.SourceName);
+    entry->Sources().Add(source);
+    entry->Sources().SetItemIndex(0);
+    emit QueueChanged();
+    if (FVisible)
+        PlayIndex(0);
+    else
+        FWaitPlay = true;
+}
+
+void TPlayerFrame::SendPlaylistRows(const QList<TTrackItem *> &rows, int playIndex)
+{
+    for (TTrackItem *row : rows)
+        if (row->LookupSourcesNow())
+            row->SourcesReset();
+    SendPlaylistTrack(rows);
+    SetTracksOut({});
+    FAlbumReleaseID = 0;
+    PlayIndex(playIndex);
+}
+
+bool TPlayerFrame::SetTracksOut(const QList<TTrackItem *> &items)
+{
+    if (!items.isEmpty() && !FPTrackOut.isEmpty())
+        return false;
+    for (const QPointer<TTrackItem> &item : FPTrackOut)
+        if (item)
+            item->TrackOut = false;
+    FPTrackOut.clear();
+    for (int i = 0; i < items.size(); ++i) {
+        FPTrackOut << items[i];
+        items[i]->TrackOut = true;
+        if (TTrackItem *entry = Track(i)) {
+            items[i]->SetStatus(entry->Status());
+            items[i]->SetTime1(entry->Time1());
+        }
+    }
+    return true;
+}
+
+void TPlayerFrame::RemoveSourcesFromTracks(TSourceType type)
+{
+    for (TTrackItem *entry : TrackIn) {
+        const TSourceItem *selected = entry->Sources().SelectedItem();
+        if (selected && selected->SourceType == type) {
+            entry->SourcesReset();
+            continue;
+        }
+        entry->Sources().RemoveKind(type);
+        // Lines point into the list by index: they are built anew from what is left.
+        if (entry->SourcesMenuBuilt() && !entry->LookupSourcesNow()) {
+            TSourcesMenu *menu = entry->SourcesMenu();
+            menu->Clear();
+            for (int i = 0; i < entry->Sources().Count(); ++i) {
+                const TSourceItem &source = entry->Sources().GetItem(i);
+                menu->Add(TSourceLine{SourceTypeLabel(source.SourceType) + u' ' + source.SourceName, i, slgNotPinnable, true});
+            }
+            menu->SetChecked(menu->IndexOfTag(entry->Sources().ItemIndex()));
+        }
+    }
+}
+
+void TPlayerFrame::RemoveTrack(TTrackItem *item)
+{
+    const int index = IndexOf(item);
+    if (index < 0)
+        return;
+    if (!FPTrackOut.isEmpty()) {
+        for (const QPointer<TTrackItem> &mirrored : FPTrackOut)
+            if (mirrored) {
+                mirrored->SetStatus(tsStop);
+                mirrored->TrackOut = false;
+            }
+        FPTrackOut.clear();
+        FAlbumReleaseID = 0;
+    }
+    if (FShuffleTracks)
+        FShuffleTracks->removeAll(item);
+    const bool wasCurrent = index == FCurrentPlayTrack;
+    if (wasCurrent) {
+        SetCurrentTrackStatus(tsStop);
+        ++FPlayGeneration;
+        CloseStream();
+        FreeResolvers();
+        CloseTrackRetry();
+        FCurrentPlayTrack = -1;
+    } else if (FCurrentPlayTrack > index) {
+        --FCurrentPlayTrack;
+    }
+    TrackIn.removeAt(index);
+    // The entry may be inside its own delete handler.
+    item->SourcesReset();
+    item->deleteLater();
+    Renumber();
+    emit QueueChanged();
+    if (wasCurrent) {
+        if (FShuffle) {
+            if (AllShufflePlayed())
+                Stop();
+            else
+                Next();
+        } else if (index >= TrackIn.size()) {
+            Stop();
+        } else {
+            TrackPlay(TrackIn[index]);
+        }
+    }
+    if (TrackIn.isEmpty()) {
+        FDisplay.PictureShown = false;
+        FDisplay.Cover.clear();
+        emit DisplayChanged();
+    }
+}
+
+// ---- Transport ----
+
+void TPlayerFrame::PlayIndex(int index)
+{
+    if (TTrackItem *entry = Track(index))
+        TrackPlay(entry);
+}
+
+void TPlayerFrame::TrackPlay(TTrackItem *item)
+{
+    const int index = IndexOf(item);
+    if (index < 0 || (item->OrigTitle().isEmpty() && item->OrigArtist().isEmpty()))
+        return;
+    FPauseFlag = false;
+    if (CurrentTrack())
+        SetCurrentTrackStatus(tsStop);
+    ++FPlayGeneration;
+    FFailuresInRow = 0;
+    FRadioRetryMs = RadioRetryFirstMs;
+    FCurrentPlayTrack = index;
+    SetCurrentTrackStatus(tsLoading);
+    item->ShowVideo = FShowVideo;
+    item->FHD = FHDToggle;
+    item->StartPosition = 0;
+    RefreshMenuButtons();
+    item->Play();
+    if (FShuffle && !FShuffleTracks)
+        FShuffleTracks = QList<TTrackItem *>{item};
+    emit QueueChanged();
+}
+
+void TPlayerFrame::Play()
+{
+    TTrackItem *entry = CurrentTrack();
+    if (!entry)
+        return;
+    if (FCurrentTrackStatus == tsLoading || FCurrentTrackStatus == tsBuffering) {
+        FPauseFlag = false;
+        ShowButtons(true);
+        return;
+    }
+    // An entry that has ended has no stream to resume: it starts again.
+    if (FCurrentTrackStatus == tsStop) {
+        TrackPlay(entry);
+        return;
+    }
+    FFPlayPanel->SetStreamPause(false);
+    SetCurrentTrackStatus(tsPlay);
+}
+
+void TPlayerFrame::Pause()
+{
+    if (!CurrentTrack())
+        return;
+    if (FCurrentTrackStatus == tsLoading || FCurrentTrackStatus == tsBuffering) {
+        FPauseFlag = true;
+        ShowButtons(false);
+        return;
+    }
+    if (FCurrentTrackStatus != tsPlay)
+        return;
+    FFPlayPanel->SetStreamPause(true);
+    SetCurrentTrackStatus(tsPause);
+}
+
+void TPlayerFrame::PressPlayPause()
+{
+    if (FDisplay.PlayVisible)
+        Play();
+    else if (FDisplay.PauseVisible)
+        Pause();
+}
+
+void TPlayerFrame::Stop()
+{
+    ++FPlayGeneration;
+    CloseStream();
+    FreeResolvers();
+    SetCurrentTrackStatus(tsStop);
+    FCurrentPlayTrack = -1;
+    FTrackPosition = 0;
+    FPauseFlag = false;
+    ShowButtons(false);
+    FDisplay.PictureShown = false;
+    FDisplay.Cover = TrackIn.isEmpty() ? QString() : QString::fromUtf8(BlankCover);
+    FDisplay.PlayingNow = QString::fromUtf8(ProductName);
+    FDisplay.ControlTitle = QString::fromUtf8(ProductName);
+    FDisplay.FavouriteOn = false;
+    FDisplay.ArtistEnabled = false;
+    FDisplay.HDVisible = false;
+    FShuffleTracks.reset();
+    emit DisplayChanged();
+    emit QueueChanged();
+}
+
+bool TPlayerFrame::AllShufflePlayed() const
+{
+    return FShuffleTracks && FShuffleTracks->size() >= TrackIn.size();
+}
+
+void TPlayerFrame::Next()
+{
+    if (FShuffle) {
+        if (AllShufflePlayed())
+            return;
+        QList<TTrackItem *> unplayed;
+        for (TTrackItem *entry : TrackIn)
+            if (!FShuffleTracks || !FShuffleTracks->contains(entry))
+                unplayed << entry;
+        if (unplayed.isEmpty())
+            return;
+        TTrackItem *chosen = unplayed[QRandomGenerator::global()->bounded(int(unplayed.size()))];
+        if (!FShuffleTracks)
+            FShuffleTracks = QList<TTrackItem *>();
+        FShuffleTracks->append(chosen);
+        TrackPlay(chosen);
+        return;
+    }
+    PlayIndex(FCurrentPlayTrack + 1);
+}
+
+void TPlayerFrame::Previous()
+{
+    if (FShuffle) {
+        if (!FShuffleTracks || FShuffleTracks->size() < 2)
+            return;
+        FShuffleTracks->removeLast();
+        TrackPlay(FShuffleTracks->last());
+        return;
+    }
+    if (FCurrentPlayTrack > 0)
+        PlayIndex(FCurrentPlayTrack - 1);
+}
+
+QList<int> TPlayerFrame::ShuffleTracks() const
+{
+    QList<int> indexes;
+    if (FShuffleTracks)
+        for (TTrackItem *entry : *FShuffleTracks)
+            indexes << IndexOf(entry);
+    return indexes;
+}
+
+void TPlayerFrame::Mute()
+{
+    if (FVolume == 0) {
+        SetVolume(FVolumeBeforeMute);
+    } else {
+        FVolumeBeforeMute = FVolume;
+        SetVolume(0);
+    }
+}
+
+void TPlayerFrame::SetVolume(int value)
+{
+    quint8 volume = quint8(value & 0xFF);
+    if (volume > 100)
+        volume = 100;
+    FVolume = volume;
+    FFPlayPanel->SetVolume(volume);
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::SetShuffle(bool value)
+{
+    FShuffle = value;
+    FShuffleTracks.reset();
+    if (value && CurrentTrack())
+        FShuffleTracks = QList<TTrackItem *>{CurrentTrack()};
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::SetTrackPosition(int seconds)
+{
+    if (!CurrentTrack() || FCurrentTrackStatus == tsLoading || FCurrentTrackStatus == tsBuffering || FTrackLength == 0)
+        return;
+    FTrackPosition = seconds;
+    FFPlayPanel->SetStreamPosition(seconds);
+    // A seek while paused plays on from the new place, as the status says.
+    FFPlayPanel->SetStreamPause(false);
+    SetCurrentTrackStatus(tsPlay);
+}
+
+void TPlayerFrame::SetShowVideo(bool value)
+{
+    FShowVideo = value;
+    if (TTrackItem *entry = CurrentTrack()) {
+        entry->ShowVideo = value;
+        entry->Play();
+    }
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::SetHDToggle(bool value)
+{
+    FHDToggle = value;
+    if (TTrackItem *entry = CurrentTrack()) {
+        entry->FHD = value;
+        entry->Play();
+    }
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::ShowButtons(bool playing)
+{
+    FDisplay.PauseVisible = playing;
+    FDisplay.PlayVisible = !playing;
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::SetCurrentTrackStatus(TTrackStatus status)
+{
+    TTrackItem *entry = CurrentTrack();
+    if (!entry)
+        return;
+    FCurrentTrackStatus = status;
+    emit TrackStatusBroadcast(int(status));
+    switch (status) {
+    case tsStop:
+        FDisplay.Progress = 0;
+        FDisplay.PlayingNow.clear();
+        FDisplay.TimeRemain.clear();
+        FDisplay.ControlTitle.clear();
+        FDisplay.ControlTimePassed = FDisplay.ControlTimeRemain = QString::fromUtf8(NoTime);
+        FDisplay.Cover = QString::fromUtf8(BlankCover);
+        break;
+    case tsLoading:
+    case tsBuffering:
+        FDisplay.Progress = 0;
+        FTrackPosition = 0;
+        FDisplay.TimeRemain.clear();
+        FDisplay.ControlTimePassed = FDisplay.ControlTimeRemain = QString::fromUtf8(NoTime);
+        if (status == tsBuffering)
+            FDisplay.PlayingNow = FDisplay.ControlTitle = QStringLiteral("Буферизация...");
+        break;
+    case tsPlay:
+        FDisplay.PlayingNow = entry->Title1();
+        if (!entry->Artist1().isEmpty())
+            FDisplay.PlayingNow += QStringLiteral(" | ") + entry->Artist1();
+        FDisplay.ControlTitle =
+            entry->Artist1().isEmpty() ? entry->Title1() : entry->Artist1() + QStringLiteral(" - ") + entry->Title1();
+        break;
+    case tsPause:
+        break;
+    }
+    if (!FPauseFlag)
+        ShowButtons(status == tsLoading || status == tsBuffering || status == tsPlay);
+    entry->SetStatus(status);
+    if (FCurrentPlayTrack < FPTrackOut.size() && FPTrackOut[FCurrentPlayTrack])
+        FPTrackOut[FCurrentPlayTrack]->SetStatus(status);
+    emit DisplayChanged();
+}
+
+// ---- Stream events ----
+
+void TPlayerFrame::StreamOpened()
+{
+    TTrackItem *entry = CurrentTrack();
+    if (!entry)
+        return;
+    SetCurrentTrackStatus(tsPlay);
+    if (entry->StartPosition > 0) {
+        FFPlayPanel->SetStreamPosition(entry->StartPosition);
+        entry->StartPosition = 0;
+    }
+    if (FPauseFlag) {
+        FPauseFlag = false;
+        Pause();
+    }
+    emit BalloonShown((entry->Title1() + u'\n' + entry->Artist1()).trimmed());
+    FTrackLength = qMax(0, FFPlayPanel->StreamDuration());
+    FTimeWithHours = HasWholeHours(FTrackLength);
+    FTimeRemain = FTrackLength > 0 ? QStringLiteral(" / ") + FormatSeconds(FTrackLength, FTimeWithHours) : QString();
+    entry->SetTime1(FTrackLength);
+    if (FCurrentPlayTrack < FPTrackOut.size() && FPTrackOut[FCurrentPlayTrack])
+        FPTrackOut[FCurrentPlayTrack]->SetTime1(FTrackLength);
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::StreamPosition()
+{
+    TTrackItem *entry = CurrentTrack();
+    if (!entry)
+        return;
+    const int p = FFPlayPanel->StreamPosition();
+    if (p == FTrackPosition)
+        return;
+    FTrackPosition = p;
+    // The stream plays: earlier failed openings no longer count.
+    if (p > FOpenedAt)
+        FFailuresInRow = 0;
+    if (p >= FOpenedAt + 10)
+        FRadioRetryMs = RadioRetryFirstMs;
+    FDisplay.ControlTimePassed = FormatSeconds(p, FTimeWithHours);
+    FDisplay.ControlTimeRemain = FTrackLength > 0 ? QStringLiteral("-") + FormatSeconds(qMax(0, FTrackLength - p), FTimeWithHours)
+                                                  : QString::fromUtf8(NoTime);
+    FDisplay.TimeRemain = u' ' + FormatSeconds(p, FTimeWithHours) + FTimeRemain;
+    if (FTrackLength > 0)
+        FDisplay.Progress = ProgressPercent(p, FTrackLength);
+
+    const TSourceItem *source = entry->Sources().SelectedItem();
+    if (source && source->SourceType == stRadioStream && FCurrentTrackStatus == tsPlay) {
+        QString title = FFPlayPanel->Engine()->MetadataValue(QStringLiteral("StreamTitle"));
+        if (title.isEmpty())
+            title = source->SourceName;
+        if (title != FDisplay.ControlTitle) {
+            SetTitleLabels(title);
+            entry->FindMetadata(title);
+            entry->SetPartOfCollection(!entry->Artist1().isEmpty());
+            emit BalloonShown(title);
+        }
+    }
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::ReconnectRadio()
+{
+    const int delay = FRadioRetryMs;
+    FRadioRetryMs = qMin(RadioRetryMaxMs, FRadioRetryMs * 2);
+    const quint64 generation = FPlayGeneration;
+    QPointer<TTrackItem> entry = CurrentTrack();
+    FDelayRunner(delay, [this, entry, generation] {
+        if (entry && generation == FPlayGeneration && CurrentTrack() == entry)
+            entry->Play();
+    });
+}
+
+void TPlayerFrame::StreamClosed()
+{
+    if (FDestroying)
+        return;
+    TTrackItem *entry = CurrentTrack();
+    if (!entry)
+        return;
+    const TSourceItem *source = entry->Sources().SelectedItem();
+    const TSourceType kind = source ? source->SourceType : stFile;
+    if (kind == stRadioStream) {
+        // A station comes back by itself sooner or later; the pause keeps a dead one from hammering.
+        ReconnectRadio();
+        return;
+    }
+    if ((FCurrentTrackStatus == tsLoading || FCurrentTrackStatus == tsBuffering) && kind != stFile) {
+        // A source that closes before playing is tried again, but not for ever.
+        if (++FFailuresInRow >= MaxFailuresInRow) {
+            FFailuresInRow = 0;
+            TrackRetryMessage(QString::fromUtf8(OpenFailedText));
+            return;
+        }
+        entry->Play();
+        return;
+    }
+    EndOfEntry();
+}
+
+bool TPlayerFrame::NextIsPlayable() const
+{
+    const TTrackItem *next = Track(FCurrentPlayTrack + 1);
+    return next && (!next->OrigTitle().isEmpty() || !next->OrigArtist().isEmpty());
+}
+
+void TPlayerFrame::EndOfEntry()
+{
+    SetCurrentTrackStatus(tsStop);
+    const bool last = FCurrentPlayTrack + 1 >= TrackIn.size();
+    if ((!FShuffle && (last || !NextIsPlayable())) || (FShuffle && AllShufflePlayed()))
+        Stop();
+    else
+        Next();
+}
+
+void TPlayerFrame::StreamError(int code)
+{
+    TTrackItem *entry = CurrentTrack();
+    if (!entry)
+        return;
+    if (code == secBrokeOff) {
+        const int p = FFPlayPanel->StreamPosition();
+        if (p < entry->Time1() - 3) {
+            // A stream that keeps breaking at the same place is not resumed for ever either.
+            if (p <= FOpenedAt && ++FFailuresInRow >= MaxFailuresInRow) {
+                FFailuresInRow = 0;
+                TrackRetryMessage(QString::fromUtf8(OpenFailedText));
+                return;
+            }
+            SetCurrentTrackStatus(tsLoading);
+            entry->StartPosition = p;
+            entry->Play();
+        } else {
+            StreamClosed();
+        }
+        return;
+    }
+    if (code == secOpenFailed) {
+        // The engine tells a refused opening apart; the player treats it as a stream that closed.
+        StreamClosed();
+        return;
+    }
+    ShowMessage(QStringLiteral("FFPlay unknown error - %1").arg(code));
+}
+
+// ---- Visibility ----
+
+void TPlayerFrame::SetVisible(bool visible)
+{
+    FVisible = visible;
+    if (visible)
+        MainWindowActivated();
+}
+
+void TPlayerFrame::MainWindowActivated()
+{
+    if (!FWaitPlay)
+        return;
+    FWaitPlay = false;
+    PlayIndex(0);
+}
+
+// ---- Source failure dialog ----
+
+void TPlayerFrame::TrackRetryMessage(const QString &text)
+{
+    FTrackRetry = true;
+    FTrackRetryText = text;
+    emit TrackRetryShow(text);
+    emit DisplayChanged();
+}
+
+bool TPlayerFrame::TrackRetryNextEnabled() const
+{
+    return FCurrentPlayTrack >= 0 && FCurrentPlayTrack + 1 < TrackIn.size();
+}
+
+void TPlayerFrame::CloseTrackRetry()
+{
+    if (!FTrackRetry)
+        return;
+    FTrackRetry = false;
+    emit TrackRetryClosed();
+}
+
+void TPlayerFrame::TrackRetryButton(int result)
+{
+    if (!FTrackRetry)
+        return;
+    const bool nextEnabled = TrackRetryNextEnabled();
+    CloseTrackRetry();
+    FFailuresInRow = 0;
+    const quint64 generation = FPlayGeneration;
+    switch (result) {
+    case trrStop:
+        Stop();
+        break;
+    case trrNext:
+        if (nextEnabled) {
+            const int next = FCurrentPlayTrack + 1;
+            QMetaObject::invokeMethod(this, [this, next] { PlayIndex(next); }, Qt::QueuedConnection);
+        }
+        break;
+    case trrRetry:
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation] {
+                if (generation == FPlayGeneration)
+                    RestartCurrent();
+            },
+            Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+}
+
+void TPlayerFrame::RestartCurrent()
+{
+    TTrackItem *entry = CurrentTrack();
+    if (!entry)
+        return;
+    if (FCurrentTrackStatus == tsStop)
+        TrackPlay(entry);
+    else
+        entry->Play();
+}
+
+// ---- Display ----
+
+void TPlayerFrame::SetTitleLabels(const QString &text)
+{
+    FDisplay.PlayingNow = text;
+    FDisplay.ControlTitle = text;
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::ShowPicture(bool show)
+{
+    FDisplay.PictureShown = show;
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::SetHDButtonVisible(bool visible)
+{
+    FDisplay.HDVisible = visible;
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::SetCover(const QString &path)
+{
+    FDisplay.Cover = path;
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::RefreshMenuButtons()
+{
+    TTrackItem *entry = CurrentTrack();
+    FDisplay.ArtistEnabled = entry && (!entry->ArtistMBID.isEmpty() || entry->ArtistID != 0);
+    FDisplay.FavouriteOn = false;
+    if (entry && FDB) {
+        try {
+            if (FPlaylists.FavouritesID() == 0)
+                FPlaylists.Load();
+            FDisplay.FavouriteOn = entry->InPlaylist(FPlaylists.FavouritesID());
+        } catch (const EError &e) {
+            WriteLog(QStringLiteral("Favourite button error: ") + e.Message());
+        }
+    }
+    emit DisplayChanged();
+}
+
+void TPlayerFrame::ToggleFavourite()
+{
+    TTrackItem *entry = CurrentTrack();
+    if (!entry || !FDB)
+        return;
+    if (FPlaylists.FavouritesID() == 0)
+        FPlaylists.Load();
+    const int favourites = FPlaylists.FavouritesID();
+    if (entry->InPlaylist(favourites))
+        entry->DelInPlaylist(favourites);
+    else
+        entry->AddInPlaylist(favourites);
+    RefreshMenuButtons();
+}
+
+// ---- Source playback ----
+
+void TPlayerFrame::OpenStream(const QString &url, int flags)
+{
+    const TTrackItem *entry = CurrentTrack();
+    FOpenedAt = entry ? entry->StartPosition : 0;
+    FFPlayPanel->StreamOpen(url, flags);
+}
+
+void TPlayerFrame::CloseStream()
+{
+    if (FFPlayPanel)
+        FFPlayPanel->StreamClose();
+}
+
+void TPlayerFrame::FreeResolvers()
+{
+    for (auto &slot : FYouTubeDL)
+        slot.reset();
+    for (auto &slot : FAccountResolvers)
+        slot.reset();
+}
+
+bool TPlayerFrame::ResolverRunning(TResolverSlot slot) const
+{
+    if (slot == rsYouTubeDL || slot == rsYouTubeDL_HD)
+        return FYouTubeDL[slot] != nullptr;
+    return FAccountResolvers[slot - rsVKAudioStream] != nullptr;
+}
+
+void TPlayerFrame::StartYouTubeDL(TResolverSlot slot, const QString &format, const QString &pageUrl,
+                                  std::function<void(const QString &result)> onResult)
+{
+    if (slot != rsYouTubeDL && slot != rsYouTubeDL_HD)
+        return;
+    FYouTubeDL[slot] = std::make_unique<TYouTubeDL>(
+        TYouTubeDL::GetUrlArgs(format, pageUrl),
+        [onResult](TYouTubeDL *resolver) {
+            // The handler may free this resolver: keep what it needs on the stack.
+            const auto handler = onResult;
+            const QString result = resolver->Result();
+            handler(result);
+        },
+        this, FYouTubeDLTool);
+}
+
+void TPlayerFrame::YouTubeDLResult(const QString &result)
+{
+    ResolverResult(result.isEmpty() ? QStringLiteral("youtube-dl: ") + QString::fromUtf8(TConsoleRunner::CouldNotExecute) : result,
+                   FShowVideo ? sfVideo : sfAudio, QStringLiteral("YouTubeDL error: "));
+}
+
+void TPlayerFrame::StartAccountResolver(const TSourceItem &source)
+{
+    const int slot = AccountSlot(source.SourceType);
+    if (slot < 0 || slot >= 4)
+        return;
+    const TResolverFactory factory = TSourceKinds::Instance().Resolver(source.SourceType);
+    if (!factory) {
+        AccountResolverResult(source.SourceType, QStringLiteral("Источник ") + SourceTypeLabel(source.SourceType)
+                                                     + QStringLiteral(" недоступен"));
+        return;
+    }
+    const TSourceType type = source.SourceType;
+    FAccountResolvers[slot] = factory(source, [this, type](const QString &result) { AccountResolverResult(type, result); });
+}
+
+void TPlayerFrame::AccountResolverResult(TSourceType type, const QString &result)
+{
+    switch (type) {
+    case stVK:
+        ResolverResult(result, sfAudio, QStringLiteral("VK play error: "));
+        break;
+    case stOneDrive:
+        ResolverResult(result, sfDownload, QStringLiteral("OneDrive play error: "));
+        break;
+    case stGoogleDrive:
+        ResolverResult(result, sfAudio, QStringLiteral("GoogleDrive play error: "));
+        break;
+    case stDropBox:
+        ResolverResult(result, sfAudio, QStringLiteral("DropBox play error: "));
+        break;
+    default:
+        break;
+    }
+}
+
+void TPlayerFrame::ResolverResult(const QString &result, int flags, const QString &logPrefix)
+{
+    SetCurrentTrackStatus(tsBuffering);
+    if (result.startsWith(QLatin1String("http"))) {
+        OpenStream(result, flags);
+        return;
+    }
+    WriteLog(logPrefix + result);
+    TrackRetryMessage(result);
+}
+
+void TPlayerFrame::ShowMessage(const QString &text)
+{
+    emit MessageShown(text);
+}
+
+void TPlayerFrame::SetDelayRunner(TDelayRunner runner)
+{
+    FDelayRunner = std::move(runner);
+}

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "playback/FFPlay.h"
+#include "playback/PlayEngine.h"
+#include "playback/PlayerTypes.h"
+#include "playback/Playlists.h"
+#include "playback/SourceKinds.h"
+#include "playback/Sources.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TDB;
+class TFFPlay;
+class TTrackItem;
+class TYouTubeDL;
+
+// What the player's panels show; the panel widget and the main window's controls draw it.
+struct TPlayerDisplay {
+    QString PlayingNow;        // the one-line now-playing label
+    QString TimeRemain;        // " <position> / <length>"
+    int Progress = 0;          // 0..100
+    QString ControlTitle;      // the compact control's title
+    QString ControlTimePassed; // "--:--" while nothing plays
+    QString ControlTimeRemain;
+    bool PlayVisible = true;
+    bool PauseVisible = false;
+    bool PictureShown = false; // the video picture instead of the cover
+    QString Cover;             // a picture path; empty while the queue is empty
+    bool HDVisible = false;
+    bool FavouriteOn = false;
+    bool ArtistEnabled = false;
+};
+
+// The resolver slots: one running resolver per kind at most.
+enum TResolverSlot : int {
+    rsYouTubeDL,
+    rsYouTubeDL_HD,
+    rsVKAudioStream,
+    rsOneDriveAudioStream,
+    rsGoogleDriveAudioStream,
+    rsDropBoxAudioStream,
+    rsCount,
+};
+
+// The player: the play queue, the current entry and its status, the transport, the stream events,
+// the source failure dialog and the status broadcast. No widget: the panel widget observes it, and
+// the remote control and the tests drive it through these operations. Everything runs on the
+// user-interface thread.
+class TPlayerFrame : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *ProductName = "Tunelark";
+    static constexpr const char *OpenFailedText = "Не удалось открыть источник";
+    // Closes of a stream before it played, in a row, after which the user is asked.
+    static constexpr int MaxFailuresInRow = 3;
+    static constexpr int RadioRetryFirstMs = 1000;
+    static constexpr int RadioRetryMaxMs = 30000;
+
+    explicit TPlayerFrame(TDB *db, const TEngineConfig &engine = {}, QObject *parent = nullptr);
+    ~TPlayerFrame() override;
+
+    TDB *DB() const { return FDB; }
+    TFFPlay *FFPlay() const { return FFPlayPanel; }
+    TPlaylists &Playlists() { return FPlaylists; }
+
+    // --- The queue ---
+    int Count() const { return int(TrackIn.size()); }
+    TTrackItem *Track(int index) const;
+    int IndexOf(const TTrackItem *item) const;
+    TTrackItem *CurrentTrack() const { return Track(FCurrentPlayTrack); }
+
+    // Loading: each first empties the queue and resets the context.
+    void SendPlaylistTrack(const QList<TTrackItem *> &tracks);
+    void SendPlaylistTrack(int albumReleaseID, int index);
+    void SendRadioStream(const QString &radioName, const QString &radioStream);
+    void SendFiles(const QStringList &files);
+    void SendSource(const TSourceItem &source);
+    // The queue loaded from a playlist's rows: no mirror, no album.
+    void SendPlaylistRows(const QList<TTrackItem *> &rows, int playIndex);
+
+    // --- Transport ---
+    void TrackPlay(TTrackItem *item);
+    void Play();
+    void Pause();
+    void Stop();
+    void Next();
+    void Previous();
+    void Mute();
+    // A wider value keeps its low eight bits; above 100 becomes 100.
+    void SetVolume(int value);
+    int Volume() const { return FVolume; }
+    void SetShuffle(bool value);
+    bool Shuffle() const { return FShuffle; }
+    // Seek; ignored without a current entry, while loading or buffering, or with no known length.
+    void SetTrackPosition(int seconds);
+    int TrackPosition() const { return FTrackPosition; }
+    int TrackLength() const { return FTrackLength; }
+    void SetCurrentTrackStatus(TTrackStatus status);
+    TTrackStatus CurrentTrackStatus() const { return FCurrentTrackStatus; }
+    int PlayingTrackIndex() const { return FCurrentPlayTrack; }
+    bool PauseFlag() const { return FPauseFlag; }
+    // The play button (the remote control's play_pause presses whichever is visible).
+    bool PlayButtonVisible() const { return FDisplay.PlayVisible; }
+    bool PauseButtonVisible() const { return FDisplay.PauseVisible; }
+    void PressPlayPause();
+    // The video and HD switches; with a current entry it restarts with them.
+    void SetShowVideo(bool value);
+    bool ShowVideo() const { return FShowVideo; }
+    void SetHDToggle(bool value);
+    bool HDToggle() const { return FHDToggle; }
+    QList<int> ShuffleTracks() const;
+    bool ShuffleStarted() const { return FShuffleTracks.has_value(); }
+    TPlayerMode PlayerMode() const { return FPlayerMode; }
+    int AlbumReleaseID() const { return FAlbumReleaseID; }
+
+    // A view's rows mirrored by the queue; refused while another mirror is attached.
+    bool SetTracksOut(const QList<TTrackItem *> &items);
+    // After signing out of an account.
+    void RemoveSourcesFromTracks(TSourceType type);
+    // The delete button of an entry.
+    void RemoveTrack(TTrackItem *item);
+
+    // --- Visibility and deferred play ---
+    void SetVisible(bool visible);
+    bool WaitPlay() const { return FWaitPlay; }
+    // The main window became active for the first time: plays the deferred queue.
+    void MainWindowActivated();
+
+    // --- Source failure dialog ---
+    void TrackRetryMessage(const QString &text);
+    bool TrackRetry() const { return FTrackRetry; }
+    QString TrackRetryText() const { return FTrackRetryText; }
+    bool TrackRetryNextEnabled() const;
+    // Presses a button of the open dialog (3 stop, 4 retry, 5 next); nothing while it is closed.
+    void TrackRetryButton(int result);
+
+    // --- Display ---
+    const TPlayerDisplay &Display() const { return FDisplay; }
+    void SetTitleLabels(const QString &text);
+    void ShowPicture(bool show);
+    void SetHDButtonVisible(bool visible);
+    void SetCover(const QString &path);
+    void RefreshMenuButtons();
+    bool FavouriteOn() const { return FDisplay.FavouriteOn; }
+    void ToggleFavourite();
+
+    // --- For the entries' source playback ---
+    void OpenStream(const QString &url, int flags);
+    void CloseStream();
+    void FreeResolvers();
+    void StartYouTubeDL(TResolverSlot slot, const QString &format, const QString &pageUrl,
+                        std::function<void(const QString &result)> onResult);
+    void StartAccountResolver(const TSourceItem &source);
+    void YouTubeDLResult(const QString &result);
+    void AccountResolverResult(TSourceType type, const QString &result);
+    bool ResolverRunning(TResolverSlot slot) const;
+    // A plain message ("URL is empty", engine errors).
+    void ShowMessage(const QString &text);
+
+    // Where the radio reconnect waits; tests replace it to see the pauses without waiting.
+    using TDelayRunner = std::function<void(int ms, std::function<void()> fn)>;
+    void SetDelayRunner(TDelayRunner runner);
+    // The youtube-dl tool for the resolvers; empty: the default.
+    void SetYouTubeDLTool(const QString &path) { FYouTubeDLTool = path; }
+
+signals:
+    // Every status change of the current entry, before anything is shown (the scrobbler listens).
+    void TrackStatusBroadcast(int status);
+    void DisplayChanged();
+    void QueueChanged();
+    void TrackRetryShow(const QString &text);
+    void TrackRetryClosed();
+    void MessageShown(const QString &text);
+    void BalloonShown(const QString &text);
+    // The panel returns from a playlist view to the queue.
+    void ShowQueue();
+
+private:
+    void ResetQueue();
+    TTrackItem *NewEntry(int index);
+    void Renumber();
+    void PlayIndex(int index);
+    void RestartCurrent();
+    void StreamOpened();
+    void StreamClosed();
+    void StreamPosition();
+    void StreamError(int code);
+    void ShowButtons(bool playing);
+    bool NextIsPlayable() const;
+    bool AllShufflePlayed() const;
+    void EndOfEntry();
+    void CloseTrackRetry();
+    void ResolverResult(const QString &result, int flags, const QString &logPrefix);
+    void ReconnectRadio();
+
+    TDB *FDB;
+    QPointer<TFFPlay> FFPlayPanel;
+    TPlaylists FPlaylists;
+    QList<TTrackItem *> TrackIn;
+    int FCurrentPlayTrack = -1;
+    TTrackStatus FCurrentTrackStatus = tsStop;
+    bool FPauseFlag = false;
+    bool FShuffle = false;
+    std::optional<QList<TTrackItem *>> FShuffleTracks;
+    TPlayerMode FPlayerMode = pmStandart;
+    int FTrackLength = 0;
+    int FTrackPosition = 0;
+    bool FTimeWithHours = false;
+    QString FTimeRemain;
+    quint8 FVolume = 100;
+    quint8 FVolumeBeforeMute = 100;
+    bool FShowVideo = false;
+    bool FHDToggle = false;
+    bool FTrackRetry = false;
+    QString FTrackRetryText;
+    bool FWaitPlay = false;
+    bool FVisible = false;
+    QList<QPointer<TTrackItem>> FPTrackOut;
+    int FAlbumReleaseID = 0;
+    QString FDiscID;
+    TPlayerDisplay FDisplay;
+    std::unique_ptr<TYouTubeDL> FYouTubeDL[2];
+    std::unique_ptr<TStreamResolver> FAccountResolvers[4];
+    QString FYouTubeDLTool;
+    int FFailuresInRow = 0;
+    int FOpenedAt = 0;
+    int FRadioRetryMs = RadioRetryFirstMs;
+    quint64 FPlayGeneration = 0; // moves on with every start and stop: drops stale reconnects
+    TDelayRunner FDelayRunner;
+    bool FDestroying = false;
+};
