@@ -1,0 +1,56 @@
+#pragma once
+
+#include "sync/DownloadQueue.h"
+#include "sync/LocalFilesFolders.h"
+#include "sync/PopularCharts.h"
+#include "sync/SourceSynchState.h"
+#include "sync/SyncContext.h"
+#include "sync/SyncThread.h"
+#include "sync/WorkerThreads.h"
+
+#include <QObject>
+#include <memory>
+
+class TDB;
+
+// Everything that keeps the library up to date, as the main window owns it: the download queue, the
+// charts, the state of each source's synchronisation with its settings, the master thread and the
+// one-shot runs the user starts. Lives on the user-interface thread.
+class TLibrarySync : public QObject {
+    Q_OBJECT
+public:
+    // views: the views to report to (its DB and Queue are filled in here).
+    TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent = nullptr);
+    // Stops the master thread at its next step and waits for every worker. The program itself never
+    // gets here with workers running: they end with the process.
+    ~TLibrarySync() override;
+
+    // Reads the sources' switches and folder lists from the settings (before the master thread starts).
+    void Load();
+    // Starts the master thread (once): a pass right away, then hourly.
+    void StartSyncThread();
+    // One pass of the master thread's steps: the three charts, discographies, concerts, the sources.
+    void RunPass();
+    // "Синхронизировать сейчас" of the local files: a forced run on a new thread.
+    void StartLocalFilesNow();
+    // Waits for the one-shot runs, the chart workers and the download worker (not the master thread).
+    bool WaitIdle(int timeoutMs);
+
+    const TSyncContext &Context() const { return FContext; }
+    TDownloadQueue &Queue() { return *FQueue; }
+    TPopularCharts &Charts() { return *FCharts; }
+    TSourceSynchState &LocalFilesSynch() { return *FLocalFilesSynch; }
+    TLocalFilesFolders &LocalFilesFolders() { return *FLocalFilesFolders; }
+    TSyncThread &SyncThread() { return *FSyncThread; }
+
+private:
+    void Step(const char *name, const std::function<void()> &step);
+
+    TSyncContext FContext;
+    std::unique_ptr<TDownloadQueue> FQueue;
+    std::unique_ptr<TPopularCharts> FCharts;
+    TSourceSynchState *FLocalFilesSynch;
+    TLocalFilesFolders *FLocalFilesFolders;
+    std::unique_ptr<TWorkerThreads> FOneShots;
+    std::unique_ptr<TSyncThread> FSyncThread;
+};

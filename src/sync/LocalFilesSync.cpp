@@ -1,0 +1,110 @@
+#include "sync/LocalFilesSync.h"
+
+#include "storage/DB.h"
+#include "sync/ScanPlaces.h"
+#include "sync/SourceStep.h"
+#include "sync/SourceSynchState.h"
+#include "sync/TagReader.h"
+
+TLocalFilesSync::TLocalFilesSync(const TSyncContext &context, TSourceSynchState &state, TStatusReporter &status)
+    : FContext(context), FState(state), FStatus(status), FImport(context, true), FMask(AudioFileMask)
+{
+}
+
+bool TLocalFilesSync::Step(const TSyncContext &context, TSourceSynchState &state, const QStringList &folders, bool forced)
+{
+    return RunSourceStep(
+        state, forced,
+        [&](TStatusReporter &status) {
+            TLocalFilesSync sync(context, state, status);
+            return sync.Run(folders);
+        },
+        TStepErrorText::WithMessage);
+}
+
+bool TLocalFilesSync::Run(const QStringList &folders)
+{
+    FDownloadPending = false;
+    FExcluded.clear();
+    for (const QString &folder : ExcludedScanFolders())
+        FExcluded.insert(folder.toLower());
+
+    FKnown.clear();
+    TSqlQuery streams(FContext.DB->Connection(TDbRole::Sync), QStringLiteral("ST_SourceStreams"),
+                      QStringLiteral("SELECT stream FROM TrackSources"));
+    streams.Exec();
+    FKnown.reserve(streams.RowCount());
+    for (const QVariantList &row : streams.Rows().Data)
+        FKnown.insert(row.first().toString());
+
+    if (!folders.isEmpty()) {
+        for (const QString &folder : folders)
+            ScanFolder(folder);
+    } else {
+        const TScanPlaces places = DefaultScanPlaces();
+        for (const QString &folder : places.UserFolders)
+            ScanFolder(folder);
+        FRoots = QSet<QString>(places.MountPoints.begin(), places.MountPoints.end());
+        for (const QString &root : places.MountPoints) {
+            FCurrentRoot = root;
+            ScanFolder(root);
+        }
+        FRoots.clear();
+        FCurrentRoot.clear();
+    }
+    FImport.Flush();
+    return FDownloadPending;
+}
+
+void TLocalFilesSync::ScanFolder(const QString &path)
+{
+    if (FState.StopRequested())
+        return;
+    const QString folder = WithoutTrailingSlash(path);
+    if (FExcluded.contains(folder.toLower()))
+        return;
+    if (!FRoots.isEmpty() && folder != FCurrentRoot && FRoots.contains(folder))
+        return;
+    QStringList subfolders;
+    QStringList files;
+    if (!ListFolder(folder, FMask, subfolders, files))
+        return; // no access: skipped with everything below it
+    const QString base = folder == u"/" ? folder : folder + u'/';
+    for (const QString &name : subfolders) {
+        if (FStatus.Due()) {
+            FImport.Flush(); // the panel's thread may be waiting to write
+            FStatus.Show(QStringLiteral("Поиск в папке: ") + name);
+        }
+        ScanFolder(base + name);
+    }
+    for (const QString &name : files)
+        ScanFile(base + name, name);
+}
+
+void TLocalFilesSync::ScanFile(const QString &path, const QString &name)
+{
+    if (FStatus.Due()) {
+        FImport.Flush();
+        FStatus.Show(QStringLiteral("Обработка: ") + name);
+    }
+    if (FKnown.contains(path))
+        return;
+    TFileTags tags;
+    if (!ReadFileTags(path, tags) || (tags.Artist.isEmpty() && tags.Title.isEmpty()))
+        return; // looked at again on the next run
+    TImportItem item;
+    item.Artist = tags.Artist;
+    item.Title = tags.Title;
+    item.Album = tags.Album;
+    item.Number = tags.TrackPosition;
+    item.Date = tags.RecordedDate;
+    item.Time = static_cast<int>(tags.DurationMs / 1000);
+    item.Stream = path;
+    item.SourceKind = 7;
+    bool sourceAdded = false;
+    if (FImport.ImportTrack(item, &sourceAdded))
+        FDownloadPending = true;
+    if (sourceAdded)
+        FKnown.insert(path);
+    FImport.FlushIfDue();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "sync/FileList.h"
+#include "sync/SyncContext.h"
+#include "sync/TrackImport.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class TSourceSynchState;
+class TStatusReporter;
+
+// The work of one local-files run: walks the chosen folders (or, with none chosen, the default
+// places), reads the tags of every audio file that is not a source yet and hands it to the import.
+class TLocalFilesSync {
+public:
+    TLocalFilesSync(const TSyncContext &context, TSourceSynchState &state, TStatusReporter &status);
+
+    // The local-files step: the common frame of a source run around Run. False when the source was
+    // busy or not due.
+    static bool Step(const TSyncContext &context, TSourceSynchState &state, const QStringList &folders, bool forced);
+
+    // Returns DownloadPending: some file belongs to an artist whose discography is still downloading.
+    // Raises when an import fails; what was imported before stays.
+    bool Run(const QStringList &folders);
+    // Recursive scan of one folder; returns at once when a stop was requested.
+    void ScanFolder(const QString &path);
+
+private:
+    void ScanFile(const QString &path, const QString &name);
+
+    TSyncContext FContext;
+    TSourceSynchState &FState;
+    TStatusReporter &FStatus;
+    TTrackImport FImport;
+    TFileMask FMask;
+    QSet<QString> FExcluded; // lower case
+    // Streams of every track source, read once per run: a file already imported costs no query.
+    QSet<QString> FKnown;
+    // While the default places are scanned, each mount point is scanned as its own root and not
+    // again from the root it lies in.
+    QSet<QString> FRoots;
+    QString FCurrentRoot;
+    bool FDownloadPending = false;
+};

@@ -1,0 +1,15 @@
+#include "sync/SyncContext.h"
+
+#include "support/UiHandBack.h"
+#include "sync/DownloadQueue.h"
+
+bool TSyncContext::HandBack(const std::function<void()> &fn) const
+{
+    return ::HandBack(Ui.data(), fn);
+}
+
+void TSyncContext::StartDownloads() const
+{
+    if (Queue)
+        Queue->Start();
+}

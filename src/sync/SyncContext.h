@@ -1,0 +1,30 @@
+#pragma once
+
+#include "sync/SyncViews.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class TDB;
+class TDownloadQueue;
+
+// What the synchronisation work needs from the program: the data module, the download queue to wake
+// after queueing, and the views to hand results to. A view pointer may be null (nobody shows it);
+// Ui is the object whose thread runs the views (the main window), null when there is none.
+struct TSyncContext {
+    TDB *DB = nullptr;
+    TDownloadQueue *Queue = nullptr;
+    QPointer<QObject> Ui;
+    IArtistTilesView *Artists = nullptr;
+    INewsView *News = nullptr;
+    ITrayNotifier *Tray = nullptr;
+    IAlbumsView *Albums = nullptr;
+    IChartsView *Charts = nullptr;
+
+    // Runs fn on the user-interface thread and waits for it. False, without running fn, when there is
+    // no user interface (any more).
+    bool HandBack(const std::function<void()> &fn) const;
+    // Wakes the download worker, when there is a queue.
+    void StartDownloads() const;
+};

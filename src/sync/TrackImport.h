@@ -1,0 +1,73 @@
+#pragma once
+
+#include "sync/DownloadQueue.h"
+#include "sync/SyncBatch.h"
+#include "sync/SyncContext.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+class TDB;
+class TSqlQuery;
+
+// One playable item found outside the library. Every text may be empty.
+struct TImportItem {
+    QString Artist;
+    QString Title;
+    QString Album;
+    QString Number;
+    QString Date;
+    int Time = 0; // whole seconds
+    QString Stream;
+    QString StreamBrowse;
+    int SourceKind = 7; // id_source_from: 7 local file, 2..5 the remote sources
+};
+
+// The import pipeline: attaches items to the library as track sources, adds artists and queues their
+// downloads. Runs on the calling synchronisation thread, on the synchronisation connection; imports of
+// two threads never interleave (ImportLock).
+//
+// Batched (a scan of many items): writes are grouped into transactions, tile updates and the wake-up of
+// the download worker wait for the commit; the caller calls FlushIfDue between items. Otherwise every
+// call returns with its writes committed and its views told.
+class TTrackImport {
+public:
+    explicit TTrackImport(const TSyncContext &context, bool batched = false);
+    // Flushes; an error there is logged.
+    ~TTrackImport();
+    TTrackImport(const TTrackImport &) = delete;
+    TTrackImport &operator=(const TTrackImport &) = delete;
+
+    // Returns DownloadPending: the item belongs to an artist whose discography is still being
+    // downloaded and was not imported now. sourceAdded (optional) tells whether the item became a
+    // source. Raises on database and web-service errors; what was written stays.
+    bool ImportTrack(const TImportItem &item, bool *sourceAdded = nullptr);
+    // The artist with this MBID, or without MBID and with exactly this name; 0 when none.
+    int FindArtist(const QString &mbid, const QString &name);
+    int FindOrAddArtist(const QString &mbid, const QString &name);
+    // Inserts a queue item; the worker is woken once the item is committed.
+    void QueueDownload(TDownloadQueueType type, const QString &value);
+
+    // Commits, hands the tile updates over and wakes the download worker.
+    void Flush();
+    // Flush when the open transaction is old enough, or when something waits without one.
+    void FlushIfDue();
+
+private:
+    void Write(TSqlQuery &query);
+    void AddSource(int trackId, const QString &sourceName, const TImportItem &item);
+    int ArtistByName(const QString &name);
+    int AlbumRelease(int artistId, const QString &date, const QString &album);
+
+    TSyncContext FContext;
+    TDB &FDB;
+    bool FBatched;
+    TSyncBatch FBatch;
+    struct TUiEvent {
+        bool Mark = false; // else a new tile
+        IArtistTilesView::TNewArtist Artist;
+    };
+    QList<TUiEvent> FUiEvents;
+    bool FWakeDownloads = false;
+};

@@ -1,0 +1,213 @@
+#include "SyncTestSupport.h"
+
+#include "sync/TrackImport.h"
+#include "sync/WorkerThreads.h"
+
+#include <condition_variable>
+
+namespace {
+
+class TrackImportTest : public TSyncFixture {
+protected:
+    TImportItem Item(const QString &artist, const QString &title, const QString &stream)
+    {
+        TImportItem item;
+        item.Artist = artist;
+        item.Title = title;
+        item.Album = QStringLiteral("From Tags");
+        item.Number = QStringLiteral("3");
+        item.Date = QStringLiteral("2001");
+        item.Time = 200;
+        item.Stream = stream;
+        return item;
+    }
+
+    QStringList Queue()
+    {
+        QStringList items;
+        TSqlQuery q(DB->Connection(TDbRole::Main), "q", "SELECT id_type, value FROM Download ORDER BY id");
+        q.Exec();
+        for (const QVariantList &row : q.Rows().Data)
+            items.append(row[0].toString() + u':' + row[1].toString());
+        return items;
+    }
+};
+
+} // namespace
+
+TEST_F(TrackImportTest, KnownTrackInAnyLetterCaseGetsOneSourcePerRecordingWithoutAskingTheService)
+{
+    Exec(R"SQL(
+INSERT INTO Artist (id, name, mbid) VALUES (1, 'The Band', 'a-band');
+INSERT INTO Album (id, id_artist, title, id_type, mbid_group) VALUES (1, 1, 'Album', 1, 'g1');
+INSERT INTO AlbumRelease (id, id_album, title) VALUES (1, 1, 'Album'), (2, 1, 'Album (remaster)');
+INSERT INTO Track (id, id_album_release, number, title, recording_mbid) VALUES
+  (1, 1, '1', 'Song', 'r1'), (2, 2, '1', 'SONG', 'r1'), (3, 1, '2', 'song', 'r2'), (4, 2, '2', 'Other', 'r3');
+)SQL");
+    const struct {
+        const char *Artist;
+        const char *Title;
+        const char *Stream;
+    } cases[] = {{"The Band", "Song", "/m/1.mp3"}, {"the band", "sOnG", "/m/2.mp3"}, {"THE BAND", "SONG", "/m/3.mp3"}};
+    TTrackImport import(Context());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        EXPECT_FALSE(import.ImportTrack(Item(c.Artist, c.Title, c.Stream)));
+        // r1 (two tracks, one recording) and r2 each get the stream once.
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT group_concat(DISTINCT recording_mbid) FROM Track, TrackSources "
+                                         "WHERE Track.id = id_track AND stream = '%1'").arg(c.Stream)).toString(),
+                  "r1,r2");
+        EXPECT_EQ(Count("TrackSources", QStringLiteral("stream = '%1'").arg(c.Stream)), 2);
+    }
+    // Offered again, the stream is already a source of both recordings.
+    import.ImportTrack(Item("The Band", "Song", "/m/1.mp3"));
+    EXPECT_EQ(Count("TrackSources"), 6);
+    EXPECT_TRUE(MusicBrainz.Searches().isEmpty());
+}
+
+TEST_F(TrackImportTest, OnlyAPerfectScoreCountsAsAMatch)
+{
+    const struct {
+        int Score;
+        bool Pending;
+        int Tracks;
+        const char *ArtistMBID;
+        QStringList Queue;
+        QString Tile;
+    } cases[] = {
+        {99, false, 1, "", {"0:1"}, "ArtistsAdded Band X"},
+        {100, true, 0, "mb-x", {"0:1", "3:mb-x", "2:mb-x"}, "ArtistsAdded Band X*"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Score);
+        Exec("DELETE FROM Artist; DELETE FROM Download; DELETE FROM sqlite_sequence;");
+        Views.Clear();
+        MusicBrainz.Recording("Song", "Band X", {"rec-x", "Song", "mb-x", "Band X", c.Score});
+        TTrackImport import(Context());
+        EXPECT_EQ(import.ImportTrack(Item("Band X", "Song", "/m/x.mp3")), c.Pending);
+        EXPECT_EQ(Count("Track"), c.Tracks);
+        EXPECT_EQ(Scalar("SELECT ifnull(mbid, '') FROM Artist WHERE name = 'Band X'").toString(), c.ArtistMBID);
+        EXPECT_EQ(Queue(), c.Queue);
+        EXPECT_EQ(Views.Calls(), QStringList{c.Tile});
+    }
+    // The by-name path built the album and the track from the tags.
+    Exec("DELETE FROM Artist; DELETE FROM Download;");
+    MusicBrainz.Recording("Song", "Band X", {"rec-x", "Song", "mb-x", "Band X", 99});
+    TTrackImport(Context()).ImportTrack(Item("Band X", "Song", "/m/x.mp3"));
+    EXPECT_EQ(Scalar("SELECT Album.title || '|' || Album.date || '|' || id_type || '|' || ifnull(mbid_group, '-') || '|' || "
+                     "AlbumRelease.title || '|' || number || '|' || Track.title || '|' || time || '|' || source_name || '|' || "
+                     "id_source_from || '|' || ifnull(stream_browse, '-') "
+                     "FROM Album, AlbumRelease, Track, TrackSources WHERE AlbumRelease.id_album = Album.id AND "
+                     "Track.id_album_release = AlbumRelease.id AND TrackSources.id_track = Track.id")
+                  .toString(),
+              "From Tags|2001|1|-|From Tags|3|Song|200|Band X - Song|7|-");
+    EXPECT_TRUE(Log().contains("Artist Band X [] add in DB"));
+}
+
+TEST_F(TrackImportTest, ArtistKnownWithoutMBIDGetsItAndItsDownloadsQueued)
+{
+    Exec("INSERT INTO Artist (id, name, mbid) VALUES (1, 'Band Y', NULL), (2, 'Band Y ', NULL)");
+    MusicBrainz.Recording("Song", "Band Y", {"rec-y", "Song", "mb-y", "Band Y"});
+    TTrackImport import(Context());
+    EXPECT_TRUE(import.ImportTrack(Item("Band Y", "Song", "/m/y.mp3")));
+    EXPECT_EQ(Scalar("SELECT mbid FROM Artist WHERE id = 1").toString(), "mb-y");
+    EXPECT_EQ(Count("Artist"), 2);
+    EXPECT_EQ(Queue(), (QStringList{"3:mb-y", "0:1", "2:mb-y"}));
+    EXPECT_EQ(Views.Calls(), QStringList{"ArtistDownloadQueued 1 mb-y"});
+    EXPECT_EQ(Count("Track"), 0);
+}
+
+TEST_F(TrackImportTest, ArtistKnownByMBIDImportsOnlyIntoItsDownloadedDiscography)
+{
+    const struct {
+        const char *Name;
+        const char *Setup;
+        bool Pending;
+        int Sources;
+    } cases[] = {
+        {"discography queued", "INSERT INTO Download (id_type, value) VALUES (3, 'mb-z')", true, 0},
+        {"album queued", "INSERT INTO Download (id_type, value) VALUES (1, '1')", true, 0},
+        {"recording in the library", "UPDATE Track SET recording_mbid = 'rec-z'", false, 1},
+        {"recording not in the library", "", false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec(R"SQL(
+DELETE FROM Artist; DELETE FROM Download;
+INSERT INTO Artist (id, name, mbid) VALUES (1, 'Band Z', 'mb-z');
+INSERT INTO Album (id, id_artist, title, id_type, mbid_group) VALUES (1, 1, 'Z', 1, 'gz');
+INSERT INTO AlbumRelease (id, id_album, title) VALUES (1, 1, 'Z');
+INSERT INTO Track (id, id_album_release, number, title, recording_mbid) VALUES (1, 1, '1', 'Another Name', 'rec-other');
+)SQL");
+        Exec(c.Setup);
+        MusicBrainz.Recording("Song", "Band Z", {"rec-z", "Song", "mb-z", "Band Z"});
+        TTrackImport import(Context());
+        EXPECT_EQ(import.ImportTrack(Item("Band Z", "Song", "/m/z.mp3")), c.Pending);
+        EXPECT_EQ(Count("TrackSources", "stream = '/m/z.mp3'"), c.Sources);
+        EXPECT_EQ(Count("Track"), 1);
+        EXPECT_EQ(Count("Artist"), 1);
+    }
+}
+
+TEST_F(TrackImportTest, QuotesAndBackslashesAreEscapedInTheSearch)
+{
+    MusicBrainz.Recording("12\" Mix", "Back\\slash", {"rec-q", "12\" Mix", "mb-q", "Back\\slash"});
+    TTrackImport import(Context());
+    EXPECT_TRUE(import.ImportTrack(Item("Back\\slash", "12\" Mix", "/m/q.mp3")));
+    EXPECT_EQ(MusicBrainz.Searches(), QStringList{"recording:\"12\\\" Mix\" AND artist:\"Back\\\\slash\""});
+    EXPECT_EQ(Scalar("SELECT mbid FROM Artist").toString(), "mb-q");
+}
+
+TEST_F(TrackImportTest, DefaultsNegativeLengthAndASecondStreamOfTheSameTrack)
+{
+    TImportItem item;
+    item.Time = -5;
+    item.Stream = "1_2";
+    item.SourceKind = 2;
+    TTrackImport import(Context());
+    EXPECT_FALSE(import.ImportTrack(item));
+    item.Stream = "1_3";
+    item.Album = "Other album tag";
+    EXPECT_FALSE(import.ImportTrack(item));
+    EXPECT_EQ(Scalar("SELECT Artist.name || '|' || Album.title || '|' || Track.title || '|' || time FROM Artist, Album, "
+                     "AlbumRelease, Track WHERE Album.id_artist = Artist.id AND AlbumRelease.id_album = Album.id AND "
+                     "Track.id_album_release = AlbumRelease.id")
+                  .toString(),
+              "Неизвесный исполнитель|Неизвесный альбом|Без названия|0");
+    EXPECT_EQ(Scalar("SELECT group_concat(stream || ' ' || source_name || ' ' || id_source_from, ';') FROM TrackSources").toString(),
+              "1_2 Неизвесный исполнитель - Без названия 2;1_3 Неизвесный исполнитель - Без названия 2");
+    EXPECT_EQ(MusicBrainz.Searches().size(), 1);
+}
+
+TEST_F(TrackImportTest, TwoThreadsAddingTheSameArtistAddItOnce)
+{
+    // Another connection holds the write lock, so each insert waits in the lock retry; the retry's
+    // pause lets the second thread catch up with the first (when it can) before the lock goes.
+    TSqlConnection blocker("blocker", DB->DatabasePath());
+    blocker.ExecDirect("BEGIN IMMEDIATE");
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool released = false;
+    ManualClock.OnSleep = [&](qint64 ms) {
+        if (ms != 5000)
+            return;
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return waiting >= 2; });
+        if (!released) {
+            released = true;
+            blocker.ExecDirect("COMMIT");
+        }
+    };
+    TSyncContext context = Context();
+    context.Ui = nullptr;
+    TWorkerThreads threads;
+    for (int t = 0; t < 2; ++t)
+        threads.Start([context] { TTrackImport(context).FindOrAddArtist(QString(), "Twin"); });
+    ASSERT_TRUE(threads.WaitIdle(20000));
+    ManualClock.OnSleep = nullptr;
+    EXPECT_EQ(Count("Artist", "name = 'Twin'"), 1);
+    EXPECT_EQ(Count("Download"), 1);
+}
