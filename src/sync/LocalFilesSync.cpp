@@ -9,6 +9,13 @@
 TLocalFilesSync::TLocalFilesSync(const TSyncContext &context, TSourceSynchState &state, TStatusReporter &status)
     : FContext(context), FState(state), FStatus(status), FImport(context, true), FMask(AudioFileMask)
 {
+    for (const QString &folder : ExcludedScanFolders())
+        ExcludeFolder(folder);
+}
+
+void TLocalFilesSync::ExcludeFolder(const QString &path)
+{
+    FExcluded.insert(WithoutTrailingSlash(path).toLower());
 }
 
 bool TLocalFilesSync::Step(const TSyncContext &context, TSourceSynchState &state, const QStringList &folders, bool forced)
@@ -25,10 +32,6 @@ bool TLocalFilesSync::Step(const TSyncContext &context, TSourceSynchState &state
 bool TLocalFilesSync::Run(const QStringList &folders)
 {
     FDownloadPending = false;
-    FExcluded.clear();
-    for (const QString &folder : ExcludedScanFolders())
-        FExcluded.insert(folder.toLower());
-
     FKnown.clear();
     TSqlQuery streams(FContext.DB->Connection(TDbRole::Sync), QStringLiteral("ST_SourceStreams"),
                       QStringLiteral("SELECT stream FROM TrackSources"));
@@ -77,6 +80,9 @@ void TLocalFilesSync::ScanFolder(const QString &path)
         }
         ScanFolder(base + name);
     }
+    // Stopped below: the folders on the way back up keep their files for the next run.
+    if (FState.StopRequested())
+        return;
     for (const QString &name : files)
         ScanFile(base + name, name);
 }

@@ -26,6 +26,8 @@ public:
     bool Run(const QStringList &folders);
     // Recursive scan of one folder; returns at once when a stop was requested.
     void ScanFolder(const QString &path);
+    // One more folder to leave out of this run (besides the system's own).
+    void ExcludeFolder(const QString &path);
 
 private:
     void ScanFile(const QString &path, const QString &name);
