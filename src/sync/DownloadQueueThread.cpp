@@ -229,7 +229,7 @@ void TDownloadQueueThread::ArtistImageDownload(const QString &value)
     const QString name = artist.Value(QStringLiteral("name")).toString();
     const QString mbid = FDB.DT_GetArtistMBID(id);
 
-    TLastFM lastfm;
+    TLastFM lastfm = FContext.NewLastFM();
     try {
         if (lastfm.Artist.GetInfo(name, mbid) != 0)
             return;
@@ -336,7 +336,7 @@ void TDownloadQueueThread::AlbumCover(int albumId, const QString &artistName, co
 
     // Last.fm: any failure here only means no picture from there.
     try {
-        TLastFM lastfm;
+        TLastFM lastfm = FContext.NewLastFM();
         if (lastfm.Album.GetInfo(artistName, title, false)) {
             const QString url = lastfm.Album.ImageURL(lfisExtralarge);
             const QString ext = UrlExtension(url);

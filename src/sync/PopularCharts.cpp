@@ -115,7 +115,7 @@ bool TPopularCharts::LoadChecked(TChartKind kind, bool forced, int generation)
     TJsonObject lastfm;
     const bool isLastFM = item.FeedPath.isEmpty();
     if (isLastFM) {
-        TLastFM client;
+        TLastFM client = FContext.NewLastFM();
         lastfm = kind == TChartKind::Tracks ? client.Chart.GetTopTracks(1, 50) : client.Chart.GetTopArtists(1, 100);
     } else {
         billboard = ParseXml(ServiceGet(Endpoint(QStringLiteral("billboard")) + item.FeedPath).Body);

@@ -13,3 +13,8 @@ void TSyncContext::StartDownloads() const
     if (Queue)
         Queue->Start();
 }
+
+TLastFM TSyncContext::NewLastFM() const
+{
+    return LastFMApiKey.isEmpty() ? TLastFM() : TLastFM(LastFMApiKey, LastFMSecret);
+}

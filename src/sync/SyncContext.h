@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/LastFM.h"
 #include "sync/SyncViews.h"
 
 #include <QObject>
@@ -21,10 +22,14 @@ struct TSyncContext {
     ITrayNotifier *Tray = nullptr;
     IAlbumsView *Albums = nullptr;
     IChartsView *Charts = nullptr;
+    // The Last.fm key and secret; empty: the ones fixed at build time.
+    QString LastFMApiKey;
+    QString LastFMSecret;
 
     // Runs fn on the user-interface thread and waits for it. False, without running fn, when there is
     // no user interface (any more).
     bool HandBack(const std::function<void()> &fn) const;
     // Wakes the download worker, when there is a queue.
     void StartDownloads() const;
+    TLastFM NewLastFM() const;
 };
