@@ -1,5 +1,6 @@
 #include "ImageBytes.h"
 #include "ServiceTestBase.h"
+#include "common/TimeZoneScope.h"
 
 #include "services/AmazonImage.h"
 #include "services/BandsInTown.h"
@@ -19,28 +20,6 @@ TFakeReply Xml(const QByteArray &body, int status = 200)
 }
 
 const TAmazonCredentials TestKeys{"TESTACCESSKEY0000001", "abcdefghijklmnopqrstuvwxyz0123456789+/AB", "tunelark-21"};
-
-// Sets TZ for a scope (a POSIX rule, so no time zone database is needed).
-class TTimeZoneScope {
-public:
-    explicit TTimeZoneScope(const char *tz) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~TTimeZoneScope()
-    {
-        if (FHad)
-            qputenv("TZ", FOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool FHad;
-    QByteArray FOld;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "support/TimeUtils.h"
 
 #include "common/ManualClock.h"
+#include "common/TimeZoneScope.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -9,28 +10,6 @@
 #include <ctime>
 
 namespace {
-
-// Runs a block in another time zone (POSIX rules, so no zone database is needed).
-class TTimeZoneScope {
-public:
-    explicit TTimeZoneScope(const char *tz) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~TTimeZoneScope()
-    {
-        if (FHad)
-            qputenv("TZ", FOld);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool FHad;
-    QByteArray FOld;
-};
 
 const char *const Zones[] = {"UTC0", "XST-10", "YST+5", "ZST+3:30"};
 
