@@ -81,7 +81,7 @@ void TPlayerFrame::Renumber()
 
 void TPlayerFrame::ResetQueue()
 {
-    if (CurrentTrack())
+    if (CurrentTrack() && FCurrentTrackStatus != tsStop)
         SetCurrentTrackStatus(tsStop);
     ++FPlayGeneration;
     CloseStream();
@@ -310,7 +310,8 @@ void TPlayerFrame::TrackPlay(TTrackItem *item)
     if (index < 0 || (item->OrigTitle().isEmpty() && item->OrigArtist().isEmpty()))
         return;
     FPauseFlag = false;
-    if (CurrentTrack())
+    // An entry that has just ended has told its stop already.
+    if (CurrentTrack() && FCurrentTrackStatus != tsStop)
         SetCurrentTrackStatus(tsStop);
     ++FPlayGeneration;
     FFailuresInRow = 0;
@@ -374,7 +375,8 @@ void TPlayerFrame::Stop()
     ++FPlayGeneration;
     CloseStream();
     FreeResolvers();
-    SetCurrentTrackStatus(tsStop);
+    if (FCurrentTrackStatus != tsStop)
+        SetCurrentTrackStatus(tsStop);
     FCurrentPlayTrack = -1;
     FTrackPosition = 0;
     FPauseFlag = false;
