@@ -58,7 +58,8 @@ TDB::TDB(const QString &databasePath)
       FDConnection1(RoleConnectionName(TDbRole::Main), databasePath),
       FConnectionSyncThread(RoleConnectionName(TDbRole::Sync), databasePath),
       FConnectionDQThread(RoleConnectionName(TDbRole::Download), databasePath),
-      FSearchThread(RoleConnectionName(TDbRole::Search), databasePath)
+      FSearchThread(RoleConnectionName(TDbRole::Search), databasePath),
+      FRemoteCtrlThered(RoleConnectionName(TDbRole::RemoteCtrl), databasePath)
 {
 }
 
@@ -92,6 +93,8 @@ TSqlConnection &TDB::Connection(TDbRole role)
         return FConnectionDQThread;
     case TDbRole::Search:
         return FSearchThread;
+    case TDbRole::RemoteCtrl:
+        return FRemoteCtrlThered;
     case TDbRole::Main:
         break;
     }

@@ -21,6 +21,8 @@
 //   ConnectionSyncThread  the synchronisation threads ("ST_")
 //   ConnectionDQThread    the download worker ("DT_")
 //   SearchThread          the search worker ("SRT_")
+//   RemoteCtrlThered      the remote-control server ("RC_"); opened by the remote-control window, not
+//                         by Connect
 // Workers' writes retry while the database is locked (ExecSQLWaitIfLocked); the user-interface
 // thread's writes do not.
 class TDB {
@@ -132,5 +134,6 @@ private:
     TSqlConnection FConnectionSyncThread;
     TSqlConnection FConnectionDQThread;
     TSqlConnection FSearchThread;
+    TSqlConnection FRemoteCtrlThered;
     std::atomic<quint64> FSyncArtistListGeneration{0};
 };

@@ -365,6 +365,32 @@ const std::vector<TNamedQuery> Catalogue = {
 
     // SearchThread: the search worker
     {"SRT_ArtistSearch", TDbRole::Search, "SELECT * FROM Artist WHERE name LIKE :q"},
+
+    // RemoteCtrlThered: the remote-control server, one request at a time
+    {"RC_ArtistSelect", TDbRole::RemoteCtrl, "SELECT * FROM Artist ORDER BY name COLLATE NOCASE"},
+    {"RC_ArtistGetName", TDbRole::RemoteCtrl, "SELECT * FROM Artist WHERE id=:id_artist"},
+    {"RC_AlbumSelect", TDbRole::RemoteCtrl,
+     "SELECT Album.*,(select id from download where download.value=Album.id) is not null as \"d\"\n"
+     "FROM Album\n"
+     "WHERE \n"
+     "Album.id_artist=:id_artist\n"
+     "ORDER BY date"},
+    {"RC_GetAlbum", TDbRole::RemoteCtrl, "SELECT * FROM Album,Artist WHERE Album.id=:id_album AND id_artist=Artist.id"},
+    {"RC_AlbumReleaseSelect", TDbRole::RemoteCtrl,
+     "SELECT * FROM AlbumRelease WHERE id_album=:id_album\n"
+     "ORDER BY date"},
+    {"RC_TrackSelect", TDbRole::RemoteCtrl,
+     "SELECT Track.*, Artist.name, Artist.mbid as ArtistMBID, Artist.id as ArtistID\n"
+     "FROM Track,AlbumRelease,Album,Artist \n"
+     "WHERE \n"
+     "id_album_release=:id_album_release AND \n"
+     "Track.id_album_release=AlbumRelease.id AND\n"
+     "AlbumRelease.id_album=Album.id AND\n"
+     "Album.id_artist=Artist.id"},
+    {"RC_AlbumSetReleaseActive", TDbRole::RemoteCtrl,
+     "UPDATE Album \n"
+     "SET id_album_release_active = :id_album_release_active\n"
+     "WHERE id=:id_album"},
 };
 
 } // namespace
@@ -397,6 +423,8 @@ QString RoleConnectionName(TDbRole role)
         return QStringLiteral("ConnectionDQThread");
     case TDbRole::Search:
         return QStringLiteral("SearchThread");
+    case TDbRole::RemoteCtrl:
+        return QStringLiteral("RemoteCtrlThered");
     }
     return {};
 }

@@ -10,6 +10,7 @@ enum class TDbRole {
     Sync,     // ConnectionSyncThread, "ST_": the synchronisation threads
     Download, // ConnectionDQThread, "DT_": the download worker
     Search,   // SearchThread, "SRT_": the search worker
+    RemoteCtrl, // RemoteCtrlThered, "RC_": the remote-control server's requests
 };
 
 struct TNamedQuery {

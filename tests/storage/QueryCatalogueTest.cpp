@@ -186,6 +186,34 @@ const std::vector<TQueryCase> &Cases()
 
         // SearchThread
         {"SRT_ArtistSearch", {{"q", "%AR%"}}, 1},
+
+        // RemoteCtrlThered
+        {"RC_ArtistSelect", {}, 3, -1,
+         [](const TSqlQuery &q, TSqlConnection &) { EXPECT_EQ(Column(q, "name"), (QVariantList{"aria", "Local Band", "Кино"})); }},
+        {"RC_ArtistGetName", {{"id_artist", 2}}, 1},
+        // Album 1 has a queued download; "d" is a flag here, not the download's id.
+        {"RC_AlbumSelect", {{"id_artist", 1}}, 2, -1,
+         [](const TSqlQuery &q, TSqlConnection &) {
+             EXPECT_EQ(Column(q, "title"), (QVariantList{"Группа крови", "Звезда"}));
+             EXPECT_EQ(Column(q, "d"), (QVariantList{1LL, 0LL}));
+         }},
+        // "name" and "mbid" are the artist's, "title" and "mbid_group" the album's.
+        {"RC_GetAlbum", {{"id_album", 3}}, 1, -1,
+         [](const TSqlQuery &q, TSqlConnection &) {
+             EXPECT_EQ(Column(q, "name"), (QVariantList{"aria"}));
+             EXPECT_EQ(Column(q, "mbid"), (QVariantList{"mbid-aria"}));
+             EXPECT_EQ(Column(q, "title"), (QVariantList{"Hero"}));
+             EXPECT_EQ(Column(q, "mbid_group"), (QVariantList{"group-hero"}));
+         }},
+        {"RC_AlbumReleaseSelect", {{"id_album", 1}}, 1},
+        {"RC_TrackSelect", {{"id_album_release", 1}}, 2, -1,
+         [](const TSqlQuery &q, TSqlConnection &) {
+             EXPECT_EQ(Column(q, "title"), (QVariantList{"Группа крови", "Закрой за мной дверь"}));
+             EXPECT_EQ(Column(q, "name"), (QVariantList{"Кино", "Кино"}));
+             EXPECT_EQ(Column(q, "ArtistID"), (QVariantList{1LL, 1LL}));
+         }},
+        {"RC_AlbumSetReleaseActive", {{"id_album_release_active", 2}, {"id_album", 2}}, -1, 1,
+         [](const TSqlQuery &, TSqlConnection &db) { EXPECT_EQ(Count(db, "Album", "id=2 AND id_album_release_active=2"), 1); }},
     };
     return cases;
 }
@@ -198,6 +226,8 @@ TDbRole RoleOfName(const QString &name)
         return TDbRole::Download;
     if (name.startsWith(QStringLiteral("SRT_")))
         return TDbRole::Search;
+    if (name.startsWith(QStringLiteral("RC_")))
+        return TDbRole::RemoteCtrl;
     return TDbRole::Main;
 }
 
@@ -263,6 +293,7 @@ TEST(QueryPlanTest, NoNamedQueryReadsAWholeBigTableWhenItNeedsAFewRows)
     // (the sources lookup of the player: one call per started track).
     const QSet<QString> wholeTable = {QStringLiteral("ArtistSelect"), QStringLiteral("ST_MusicBrainzSynch"),
                                       QStringLiteral("ST_BandsInTownSynch"), QStringLiteral("SRT_ArtistSearch"),
+                                      QStringLiteral("RC_ArtistSelect"),
                                       QStringLiteral("TrackSourcesSelect")};
     TTempLibrary library;
     sqlite3 *db = nullptr;
