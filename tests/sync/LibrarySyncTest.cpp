@@ -1,0 +1,78 @@
+#include "SyncTestSupport.h"
+
+#include "sync/LibrarySync.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+class LibrarySyncTest : public TSyncFixture {
+protected:
+    LibrarySyncTest()
+    {
+        WriteAudioFile(Files.filePath("a.mp3"), "Artist", "Song");
+        Exec(QStringLiteral("INSERT INTO Settings (key, value) VALUES ('LocalFilesSynch', 1), ('LocalFilesFolders', '%1')").arg(Files.path()));
+        for (const char *chart : {"/rss/charts/billboard-200", "/rss/charts/hot-100", "/rss/charts/artist-100"})
+            Fake.Route("GET", chart, TFakeReply::Text("<rss><channel/></rss>", 200, "application/rss+xml"));
+    }
+    QStringList StepLog()
+    {
+        QStringList lines;
+        for (const QString &line : Log()) {
+            if (!line.startsWith("ExecSQLWaitIfLocked") && !line.startsWith("Artist ") && !line.startsWith("DownloadQueueThread"))
+                lines.append(line);
+        }
+        return lines;
+    }
+
+    QTemporaryDir Files;
+};
+
+} // namespace
+
+TEST_F(LibrarySyncTest, APassRunsTheStepsInOrderAndTheSourceOnlyWhenDue)
+{
+    TLibrarySync sync(*DB, Context());
+    sync.Load();
+    sync.RunPass();
+    ASSERT_TRUE(sync.WaitIdle(20000));
+    EXPECT_EQ(StepLog(), (QStringList{"Popular albums load Billboard", "Popular tracks load BillboardTheHot100Chart",
+                                      "Popular artists load BillboardArtist100", "LocalFiles synchronization audios start",
+                                      "LocalFiles synchronization audios end"}));
+    EXPECT_EQ(Count("TrackSources"), 1);
+    EXPECT_EQ(Count("Download"), 0); // the artist's picture item was done by the worker
+
+    // An hour later only the new artist's concerts are due; the panel's button runs the source anyway.
+    ManualClock.Advance(3600 * 1000);
+    sync.RunPass();
+    sync.LocalFilesSynch().StartNowClick();
+    ASSERT_TRUE(sync.WaitIdle(20000));
+    EXPECT_EQ(StepLog().mid(5), (QStringList{"BandsInTown Artist[1] lookup by MBID error: HTTP 404",
+                                             "BandsInTown Artist[1] try lookup by artist name",
+                                             "BandsInTown Artist[1] lookup by Artist name error: HTTP 404",
+                                             "LocalFiles synchronization audios start forced", "LocalFiles synchronization audios end"}));
+}
+
+TEST_F(LibrarySyncTest, TheMasterThreadPassesEveryHour)
+{
+    std::atomic<int> hours{0};
+    ManualClock.OnSleep = [&](qint64 ms) {
+        if (ms == 3600000)
+            ++hours;
+    };
+    {
+        TLibrarySync sync(*DB, Context());
+        sync.Load();
+        sync.StartSyncThread();
+        QElapsedTimer timer;
+        timer.start();
+        while (sync.SyncThread().Passes() < 2 && timer.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        sync.SyncThread().RequestStop();
+        EXPECT_GE(sync.SyncThread().Passes(), 2);
+    }
+    ManualClock.OnSleep = nullptr;
+    EXPECT_GE(hours.load(), 1);
+    EXPECT_EQ(Log().count("LocalFiles synchronization audios start"), 1);
+}
