@@ -840,6 +840,23 @@ void TPlayerFrame::ToggleFavourite()
     RefreshMenuButtons();
 }
 
+const TSourceItem *TPlayerFrame::CurrentSource() const
+{
+    const TTrackItem *entry = CurrentTrack();
+    return entry ? entry->Sources().SelectedItem() : nullptr;
+}
+
+TShareRequest TPlayerFrame::Share(int action)
+{
+    const TSourceItem *source = CurrentSource();
+    if (!source)
+        return {};
+    const TSourceItem copy = *source;
+    if (action == saOpen && copy.SourceType != stFile)
+        Pause();
+    return ShareRequest(copy, action);
+}
+
 // ---- Source playback ----
 
 void TPlayerFrame::OpenStream(const QString &url, int flags)

@@ -4,6 +4,7 @@
 #include "playback/PlayEngine.h"
 #include "playback/PlayerTypes.h"
 #include "playback/Playlists.h"
+#include "playback/Share.h"
 #include "playback/SourceKinds.h"
 #include "playback/Sources.h"
 
@@ -150,6 +151,10 @@ public:
     void RefreshMenuButtons();
     bool FavouriteOn() const { return FDisplay.FavouriteOn; }
     void ToggleFavourite();
+    // The share menu of the current entry's selected source: what an item asks for (nothing without
+    // one). Opening a web source pauses the player first. Raises EError when the link cannot be had.
+    TShareRequest Share(int action);
+    const TSourceItem *CurrentSource() const;
 
     // --- For the entries' source playback ---
     void OpenStream(const QString &url, int flags);
