@@ -222,6 +222,14 @@ bool TPlayerFrame::SetTracksOut(const QList<TTrackItem *> &items)
     return true;
 }
 
+int TPlayerFrame::TrackOutIndex(const TTrackItem *item) const
+{
+    for (int i = 0; i < FPTrackOut.size(); ++i)
+        if (FPTrackOut[i] == item)
+            return i;
+    return -1;
+}
+
 void TPlayerFrame::RemoveSourcesFromTracks(TSourceType type)
 {
     for (TTrackItem *entry : TrackIn) {

@@ -123,6 +123,8 @@ public:
 
     // A view's rows mirrored by the queue; refused while another mirror is attached.
     bool SetTracksOut(const QList<TTrackItem *> &items);
+    // The place of a mirrored row, which is the place of its queue entry; -1 when not mirrored.
+    int TrackOutIndex(const TTrackItem *item) const;
     // After signing out of an account.
     void RemoveSourcesFromTracks(TSourceType type);
     // The delete button of an entry.

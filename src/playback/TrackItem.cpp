@@ -145,7 +145,7 @@ TTrackItem *TTrackItem::SourcesMenuButtonClick()
 {
     if (TrackOut && FPlayer && !InPlayer()) {
         // The queue entry at the same place stands for this row.
-        if (TTrackItem *entry = FPlayer->Track(Tag))
+        if (TTrackItem *entry = FPlayer->Track(FPlayer->TrackOutIndex(this)))
             return entry->SourcesMenuButtonClick();
     }
     if (!FMenuBuilt) {

@@ -377,3 +377,70 @@ TEST_F(PlayerTest, FilesPlayWhenThePlayerIsShown)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayerTest, SigningOutDropsTheSourcesOfThatKind)
+{
+    TTrackItem *a = Row("A", "X");
+    a->Sources().Add("A (vk)", stVK, {}, "1_1");
+    a->Sources().Add("A (file)", stFile, {}, TestMedia().Wav);
+    TTrackItem *b = Row("B", "X");
+    b->Sources().Add("B (file)", stFile, {}, TestMedia().Mp3);
+    b->Sources().Add("B (vk)", stVK, {}, "1_2");
+    Load({a, b});
+    Player->Track(0)->Sources().SetItemIndex(0);
+    Player->Track(1)->Sources().SetItemIndex(0);
+    Player->Track(1)->SourcesMenuButtonClick();
+    ASSERT_EQ(Player->Track(1)->SourcesMenu()->Count(), 2);
+
+    Player->RemoveSourcesFromTracks(stVK);
+    EXPECT_EQ(Player->Track(0)->Sources().Count(), 0) << "its selected source was of that kind";
+    EXPECT_FALSE(Player->Track(0)->SourcesMenuBuilt());
+    EXPECT_EQ(Player->Track(1)->Sources().Count(), 1);
+    EXPECT_EQ(Player->Track(1)->SourcesMenu()->Captions(), QStringList({"[File] B (file)"}));
+    EXPECT_EQ(Player->Track(1)->SourcesMenu()->Checked(), 0);
+}
+
+TEST_F(PlayerTest, AMirroredRowFollowsItsQueueEntry)
+{
+    QList<TTrackItem *> view = {FileRow(TestMedia().Wav), FileRow(TestMedia().Mp3)};
+    Load(view);
+    EXPECT_TRUE(view[1]->TrackOut);
+    EXPECT_EQ(view[1]->SourcesMenuButtonClick(), Player->Track(1)) << "the queue entry's menu stands for the row";
+    EXPECT_FALSE(Player->SetTracksOut({FileRow(TestMedia().Ogg)})) << "one mirror at a time";
+
+    Player->TrackPlay(Player->Track(1));
+    ASSERT_TRUE(WaitStatus(tsPlay));
+    EXPECT_EQ(view[1]->Status(), tsPlay);
+    EXPECT_EQ(view[1]->Time1(), 2);
+    EXPECT_EQ(view[0]->Status(), tsStop);
+
+    // Removing an entry ends the mirror.
+    Player->RemoveTrack(Player->Track(0));
+    EXPECT_FALSE(view[1]->TrackOut);
+    EXPECT_EQ(view[1]->Status(), tsStop);
+    EXPECT_EQ(Player->AlbumReleaseID(), 0);
+}
+
+TEST_F(PlayerTest, AnAlbumReleaseIsLoadedOnceAndItsEntryPlayed)
+{
+    AddLibraryTrack(Main());
+    Main().ExecDirect("INSERT INTO Track (id, id_album_release, number, title, time) VALUES (2, 1, '2', 'Other', 100)");
+    AddTrackSource(Main(), 2, "Band - Other", stFile, TestMedia().Wav);
+    Fake.Route("GET", "/youtube/v3/search", TFakeReply::Text(R"({"items": []})", 200, "application/json"));
+    Fake.Route("GET", "/tracks", TFakeReply::Text("[]", 200, "application/json"));
+    Player->SendPlaylistTrack(1, 1);
+    ASSERT_EQ(Player->Count(), 2);
+    EXPECT_EQ(Player->AlbumReleaseID(), 1);
+    EXPECT_EQ(Player->Track(0)->OrigArtist(), "Band");
+    EXPECT_EQ(Player->Track(1)->ArtistMBID, "mbid-band");
+    ASSERT_TRUE(WaitIndexPlays(1));
+    TTrackItem *first = Player->Track(0);
+    Player->SendPlaylistTrack(1, 0);
+    EXPECT_EQ(Player->Track(0), first) << "the same release is not loaded again";
+    EXPECT_EQ(Player->PlayingTrackIndex(), 0);
+    ASSERT_TRUE(WaitLookup(first));
+}
+
+} // namespace
