@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -82,6 +83,8 @@ int RunTunelark(int argc, char **argv)
         FailStartup(&window, "Не удалось подключится к базе данных. Приложение будет закрыто. Ошибка: " + ErrorText(e),
                     "Unable to connect to database. Еrror: " + ErrorText(e));
     }
+    // Where the sources window is created: the synchronisation reads the state of its sources.
+    window.CreateSync();
     window.RunStartupBlock();
     window.ShowAsStored();
 
@@ -93,5 +96,8 @@ int RunTunelark(int argc, char **argv)
 
     QApplication::exec();
     WriteLog("Close application");
-    return 0;
+    // The background workers are not waited for: the master thread may be in its hourly pause and a
+    // download in a web request. They end with the process, before anything they use is torn down.
+    std::fflush(nullptr);
+    ::_exit(0);
 }

@@ -5,12 +5,17 @@
 #include "support/BuildConfig.h"
 #include "support/Errors.h"
 #include "support/Log.h"
+#include "sync/LibrarySync.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
@@ -26,13 +31,21 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     layout->addWidget(CreateNavigationBar());
 
     FLayers = new QStackedWidget(central);
-    for (const QString &caption : TMainNavigation::SectionCaptions()) {
-        auto *layer = new QWidget(FLayers);
-        layer->setObjectName(caption);
+    const QStringList captions = TMainNavigation::SectionCaptions();
+    for (int i = 0; i < captions.size(); ++i) {
+        QWidget *layer = i == TMainNavigation::sMyArtists ? CreateArtistsLayer(FLayers) : new QWidget(FLayers);
+        layer->setObjectName(captions[i]);
         FLayers->addWidget(layer);
     }
     layout->addWidget(FLayers, 1);
     setCentralWidget(central);
+
+    // Always shown; its balloon tells of new albums and concerts.
+    FTray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_MediaPlay), this);
+    FTray->setToolTip(QStringLiteral("Tunelark"));
+    FTray->show();
+    connect(&FArtists, &TArtistList::Changed, this, &TfMain::ShowArtists);
+    ShowArtists();
 
     connect(&FNavigation, &TMainNavigation::SectionChanged, this, [this](int section) {
         FLayers->setCurrentIndex(section);
@@ -62,6 +75,46 @@ QWidget *TfMain::CreateNavigationBar()
     return bar;
 }
 
+QWidget *TfMain::CreateArtistsLayer(QWidget *parent)
+{
+    auto *layer = new QWidget(parent);
+    auto *layout = new QVBoxLayout(layer);
+    FArtistsCaption = new QLabel(layer);
+    FArtistsCaption->setObjectName(QStringLiteral("ArtistsCaption"));
+    FArtistsCaption->setAlignment(Qt::AlignCenter);
+    FArtistsCaption->setWordWrap(true);
+    layout->addWidget(FArtistsCaption);
+    FArtistTiles = new QListWidget(layer);
+    FArtistTiles->setObjectName(QStringLiteral("ArtistItems"));
+    layout->addWidget(FArtistTiles, 1);
+    return layer;
+}
+
+void TfMain::ShowArtists()
+{
+    FArtistTiles->clear();
+    for (const TArtistTile &tile : FArtists.Items())
+        FArtistTiles->addItem(tile.Downloading ? tile.Name + QStringLiteral(" (загрузка...)") : tile.Name);
+    FArtistTiles->setVisible(!FArtists.Items().isEmpty());
+    FArtistsCaption->setText(FArtists.Items().isEmpty() ? QStringLiteral("Воспользуйтесь поиском для добавления артистов") : QString());
+    FArtistsCaption->setVisible(FArtists.Items().isEmpty());
+}
+
+void TfMain::CreateSync()
+{
+    if (FSync)
+        return;
+    TSyncContext views;
+    views.Ui = this;
+    views.Artists = this;
+    views.News = this;
+    views.Tray = this;
+    views.Albums = this;
+    views.Charts = this;
+    FSync = new TLibrarySync(FDB, views, this);
+    FSync->Load();
+}
+
 void TfMain::RunStartupBlock()
 {
     try {
@@ -69,9 +122,52 @@ void TfMain::RunStartupBlock()
         resize(geometry.Width, geometry.Height);
         FShowMaximized = geometry.Maximized();
         FDB.LoadMyLocation();
+        if (FSync) {
+            FSync->StartSyncThread();
+            // Work left in the queue by an earlier run resumes.
+            FSync->Queue().Start();
+        }
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("FormCreate error ") + QString::fromUtf8(e.what()));
     }
+    FillArtistList();
+}
+
+void TfMain::FillArtistList()
+{
+    try {
+        FArtists.Fill(FDB);
+    } catch (const std::exception &e) {
+        FArtistsCaption->setText(QStringLiteral("Exception raised with message") + QString::fromUtf8(e.what()));
+        FArtistsCaption->show();
+    }
+}
+
+void TfMain::ArtistsAdded(const QList<TNewArtist> &artists)
+{
+    for (const TNewArtist &artist : artists)
+        FArtists.Add(artist.Id, artist.MBID, artist.Downloading, artist.Name);
+    FArtists.Sort();
+}
+
+void TfMain::ArtistDownloadQueued(int id, const QString &mbid)
+{
+    FArtists.SetDownloading(FArtists.IndexOfId(id), true, mbid);
+}
+
+void TfMain::ArtistAlbumsArrived(const QString &mbid, int id)
+{
+    FArtists.SetArrived(FArtists.IndexOfMBID(mbid), id);
+}
+
+void TfMain::ArtistImageChanged(int id)
+{
+    emit ArtistPictureChanged(id);
+}
+
+void TfMain::ShowBalloon(const QString &text)
+{
+    FTray->showMessage(QStringLiteral("Tunelark"), text, QSystemTrayIcon::Information, 20000);
 }
 
 void TfMain::ShowAsStored()

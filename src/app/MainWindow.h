@@ -1,23 +1,45 @@
 #pragma once
 
+#include "app/ArtistList.h"
 #include "app/MainNavigation.h"
+#include "sync/SyncViews.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 class QButtonGroup;
+class QLabel;
+class QListWidget;
 class QStackedWidget;
+class QSystemTrayIcon;
 class TDB;
+class TLibrarySync;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
-class TfMain : public QMainWindow {
+// It is also where the background work reports: the artist list, the tray balloon, and signals for the
+// news, artist cards and popular view.
+class TfMain : public QMainWindow,
+               public IArtistTilesView,
+               public INewsView,
+               public ITrayNotifier,
+               public IAlbumsView,
+               public IChartsView {
     Q_OBJECT
 public:
     explicit TfMain(TDB &db, QWidget *parent = nullptr);
 
-    // The guarded part of the start-up: geometry, region. An error is logged as "FormCreate error"
-    // and skips the rest of the block; the window still opens.
+    // The synchronisation and the state of its sources with their settings; made once the database is
+    // connected and before the start-up block, which starts its threads.
+    void CreateSync();
+    TLibrarySync *Sync() { return FSync; }
+    TArtistList &Artists() { return FArtists; }
+
+    // The guarded part of the start-up: geometry, region, the master synchronisation thread and the
+    // download queue. An error is logged as "FormCreate error" and skips the rest of the block; the
+    // window still opens. Then the artist list is filled.
     void RunStartupBlock();
+    // Fills the artist list from the library; a database error shows in the artists' layer.
+    void FillArtistList();
     // Shows the window in the state the settings ask for.
     void ShowAsStored();
     // Another instance asked for this window: restore a minimised window and bring it to the front.
@@ -27,15 +49,49 @@ public:
     // The window state as stored: 0 normal, 1 minimised, 2 maximised.
     int StoredState() const;
 
+    // IArtistTilesView
+    void ArtistsAdded(const QList<TNewArtist> &artists) override;
+    void ArtistDownloadQueued(int id, const QString &mbid) override;
+    void ArtistAlbumsArrived(const QString &mbid, int id) override;
+    void ArtistImageChanged(int id) override;
+    // INewsView: the news section arrives later; until then nothing is on show.
+    void RefreshNewAlbums() override { emit NewAlbumsChanged(); }
+    void RefreshNewConcerts() override { emit NewConcertsChanged(); }
+    bool NewConcertsShown() const override { return false; }
+    // ITrayNotifier
+    void ShowBalloon(const QString &text) override;
+    // IAlbumsView, IChartsView: for the artist cards and the popular view.
+    void AlbumArrived(int albumId, const QString &releaseGroupMBID) override { emit AlbumDownloaded(albumId, releaseGroupMBID); }
+    void ChartLoaded(TChartKind kind) override { emit PopularChartLoaded(static_cast<int>(kind)); }
+    void ChartFailed(TChartKind kind, const QString &message) override
+    {
+        emit PopularChartFailed(static_cast<int>(kind), message);
+    }
+
+signals:
+    void NewAlbumsChanged();
+    void NewConcertsChanged();
+    void AlbumDownloaded(int albumId, const QString &releaseGroupMBID);
+    void ArtistPictureChanged(int artistId);
+    void PopularChartLoaded(int kind);
+    void PopularChartFailed(int kind, const QString &message);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *CreateNavigationBar();
+    QWidget *CreateArtistsLayer(QWidget *parent);
+    void ShowArtists();
 
     TDB &FDB;
     TMainNavigation FNavigation;
     QButtonGroup *FSectionButtons = nullptr;
     QStackedWidget *FLayers = nullptr;
     bool FShowMaximized = false;
+    TArtistList FArtists;
+    QListWidget *FArtistTiles = nullptr;
+    QLabel *FArtistsCaption = nullptr;
+    QSystemTrayIcon *FTray = nullptr;
+    TLibrarySync *FSync = nullptr;
 };
