@@ -192,6 +192,23 @@ void TPlayerFrame::SendSource(const TSourceItem &source)
         FWaitPlay = true;
 }
 
+void TPlayerFrame::SendPlaylistVideo(const QList<TVideoEntry> &videos, int index)
+{
+    ResetQueue();
+    for (const TVideoEntry &video : videos) {
+        TTrackItem *entry = NewEntry(int(TrackIn.size()));
+        entry->SetOrigTitle(video.Title);
+        entry->SetOrigTime(video.Time);
+        entry->ArtistID = video.ArtistID;
+        entry->ArtistMBID = video.ArtistMBID;
+        entry->Sources().Add(video.Title, stYouTube, video.VideoURL, video.Stream);
+        entry->Sources().SetItemIndex(0);
+    }
+    FShowVideo = true;
+    emit QueueChanged();
+    PlayIndex(index);
+}
+
 void TPlayerFrame::SendPlaylistRows(const QList<TTrackItem *> &rows, int playIndex)
 {
     for (TTrackItem *row : rows)
@@ -334,6 +351,22 @@ void TPlayerFrame::TrackPlay(TTrackItem *item)
     if (FShuffle && !FShuffleTracks)
         FShuffleTracks = QList<TTrackItem *>{item};
     emit QueueChanged();
+}
+
+void TPlayerFrame::PlayEntry(int index, int sourceIndex)
+{
+    TTrackItem *entry = Track(index);
+    if (!entry)
+        return;
+    if (sourceIndex < 0) {
+        entry->Click();
+        return;
+    }
+    if (sourceIndex >= entry->Sources().Count())
+        return;
+    if (!entry->SourcesMenuBuilt())
+        entry->SourcesMenuButtonClick();
+    entry->MenuItemClick(sourceIndex);
 }
 
 void TPlayerFrame::Play()

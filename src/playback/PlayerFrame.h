@@ -39,6 +39,16 @@ struct TPlayerDisplay {
     bool ArtistEnabled = false;
 };
 
+// A video of an artist card as the queue takes it.
+struct TVideoEntry {
+    QString Title;
+    int Time = 0;
+    int ArtistID = 0;
+    QString ArtistMBID;
+    QString Stream;   // the watch page
+    QString VideoURL; // the page to open in a browser
+};
+
 // The resolver slots: one running resolver per kind at most.
 enum TResolverSlot : int {
     rsYouTubeDL,
@@ -83,11 +93,16 @@ public:
     void SendRadioStream(const QString &radioName, const QString &radioStream);
     void SendFiles(const QStringList &files);
     void SendSource(const TSourceItem &source);
+    // The videos of an artist card, with the picture on; plays entry index.
+    void SendPlaylistVideo(const QList<TVideoEntry> &videos, int index);
     // The queue loaded from a playlist's rows: no mirror, no album.
     void SendPlaylistRows(const QList<TTrackItem *> &rows, int playIndex);
 
     // --- Transport ---
     void TrackPlay(TTrackItem *item);
+    // Plays an entry as if its row were clicked or, with a source index, as if that line of its
+    // sources menu were chosen (the remote control). Indexes out of range do nothing.
+    void PlayEntry(int index, int sourceIndex = -1);
     void Play();
     void Pause();
     void Stop();

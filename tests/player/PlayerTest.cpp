@@ -444,3 +444,39 @@ TEST_F(PlayerTest, AnAlbumReleaseIsLoadedOnceAndItsEntryPlayed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayerTest, TheRemoteControlPlaysAnEntryOrOneOfItsSources)
+{
+    TTrackItem *row = FileRow(TestMedia().Wav);
+    row->Sources().Add("other", stFile, {}, TestMedia().Ogg);
+    Load({FileRow(TestMedia().Mp3), row});
+    Player->PlayEntry(5);
+    Player->PlayEntry(1, 2);
+    EXPECT_EQ(Player->PlayingTrackIndex(), -1) << "out of range";
+    Player->PlayEntry(1, 1);
+    ASSERT_TRUE(WaitIndexPlays(1));
+    EXPECT_EQ(Playing(), TestMedia().Ogg);
+    EXPECT_EQ(Player->Track(1)->SourcesMenu()->Checked(), 1);
+    Player->PlayEntry(0);
+    ASSERT_TRUE(WaitIndexPlays(0));
+}
+
+TEST_F(PlayerTest, VideosOfAnArtistPlayWithThePicture)
+{
+    Player->SetYouTubeDLTool("/no/such/tool");
+    Player->SendPlaylistVideo({TVideoEntry{"Clip 1", 200, 1, "mbid", "https://www.youtube.com/watch?v=a", "https://www.youtube.com/watch?v=a"},
+                               TVideoEntry{"Clip 2", 180, 1, "mbid", "https://www.youtube.com/watch?v=b", "https://www.youtube.com/watch?v=b"}},
+                              1);
+    EXPECT_TRUE(Player->ShowVideo());
+    EXPECT_EQ(Player->PlayingTrackIndex(), 1);
+    EXPECT_TRUE(Player->Display().PictureShown);
+    EXPECT_TRUE(Player->ResolverRunning(rsYouTubeDL_HD));
+    EXPECT_EQ(Player->Track(1)->Sources().GetItem(0).BrowseUrl, "https://www.youtube.com/watch?v=b");
+    // Without the tool the user is told, not left waiting.
+    ASSERT_TRUE(WaitUntil([&] { return Player->TrackRetry(); }, 5000));
+    EXPECT_EQ(Recorder->Dialogs, QStringList({"youtube-dl: Could not execute command line!"}));
+}
+
+} // namespace
