@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,11 @@ QString ErrorText(const std::exception &e)
 
 QStringList FileArguments(const QStringList &arguments)
 {
-    return arguments.mid(1);
+    // The running instance may work in another folder: it gets whole paths.
+    QStringList files;
+    for (const QString &argument : arguments.mid(1))
+        files << QFileInfo(argument).absoluteFilePath();
+    return files;
 }
 
 } // namespace
@@ -86,6 +91,7 @@ int RunTunelark(int argc, char **argv)
     // Where the sources window is created: the synchronisation reads the state of its sources.
     window.CreateSync();
     window.RunStartupBlock();
+    window.SendFiles(FileArguments(QCoreApplication::arguments()));
     window.ShowAsStored();
 
     QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfMain::RestoreFromOtherInstance);

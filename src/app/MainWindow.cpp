@@ -1,14 +1,17 @@
 #include "app/MainWindow.h"
 
 #include "app/MainFormGeometry.h"
+#include "playback/PlayerFrame.h"
 #include "storage/DB.h"
 #include "support/BuildConfig.h"
 #include "support/Errors.h"
 #include "support/Log.h"
 #include "sync/LibrarySync.h"
+#include "views/PlayerPanel.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -39,6 +42,16 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     }
     layout->addWidget(FLayers, 1);
     setCentralWidget(central);
+
+    // The player lives as long as the window; its panel sits beside the sections.
+    FPlayer = new TPlayerFrame(&FDB, TEngineConfig(), this);
+    FPlayerPanel = new TPlayerPanel(FPlayer);
+    auto *playerDock = new QDockWidget(QStringLiteral("Плеер"), this);
+    playerDock->setObjectName(QStringLiteral("PlayerDock"));
+    playerDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
+    playerDock->setWidget(FPlayerPanel);
+    addDockWidget(Qt::RightDockWidgetArea, playerDock);
+    connect(FPlayer, &TPlayerFrame::BalloonShown, this, &TfMain::ShowBalloon);
 
     // Always shown; its balloon tells of new albums and concerts.
     FTray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_MediaPlay), this);
@@ -176,10 +189,18 @@ void TfMain::ShowAsStored()
         showMaximized();
     else
         show();
+    // A queue handed over before the window showed starts now.
+    FPlayer->SetVisible(true);
 }
 
-void TfMain::RestoreFromOtherInstance(const QStringList &)
+void TfMain::SendFiles(const QStringList &files)
 {
+    FPlayer->SendFiles(files);
+}
+
+void TfMain::RestoreFromOtherInstance(const QStringList &files)
+{
+    SendFiles(files);
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();

@@ -14,6 +14,8 @@ class QStackedWidget;
 class QSystemTrayIcon;
 class TDB;
 class TLibrarySync;
+class TPlayerFrame;
+class TPlayerPanel;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
 // It is also where the background work reports: the artist list, the tray balloon, and signals for the
@@ -42,8 +44,13 @@ public:
     void FillArtistList();
     // Shows the window in the state the settings ask for.
     void ShowAsStored();
-    // Another instance asked for this window: restore a minimised window and bring it to the front.
+    // Another instance asked for this window: restore a minimised window and bring it to the front;
+    // files it was given play.
     void RestoreFromOtherInstance(const QStringList &files);
+    // Files handed over by the shell or the command line: the player's queue, played once the window shows.
+    void SendFiles(const QStringList &files);
+    TPlayerFrame *Player() const { return FPlayer; }
+    TPlayerPanel *PlayerPanel() const { return FPlayerPanel; }
 
     TMainNavigation &Navigation() { return FNavigation; }
     // The window state as stored: 0 normal, 1 minimised, 2 maximised.
@@ -94,4 +101,6 @@ private:
     QLabel *FArtistsCaption = nullptr;
     QSystemTrayIcon *FTray = nullptr;
     TLibrarySync *FSync = nullptr;
+    TPlayerFrame *FPlayer = nullptr;
+    TPlayerPanel *FPlayerPanel = nullptr;
 };
