@@ -1,0 +1,554 @@
+#include "remote/RemoteRoutes.h"
+
+#include "remote/RemoteJson.h"
+#include "remote/RemoteParams.h"
+#include "remote/RemotePassword.h"
+#include "remote/RemotePlayer.h"
+#include "playback/Share.h"
+#include "services/BandsInTown.h"
+#include "storage/DB.h"
+#include "support/Clock.h"
+#include "support/Log.h"
+#include "support/Paths.h"
+#include "support/UrlUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+
+namespace {
+
+const QString ShareText = QStringLiteral("Нашел клевый трек %1. Слушай бесплатно в приложении Tunelark!");
+const QString ShareSubject = QStringLiteral("Нашел клевый трек");
+const QString AlbumBlank = QStringLiteral("/img/album_blank.png");
+const QString ArtistBlank = QStringLiteral("/img/artist_blank.png");
+
+// The first existing picture "<folder><id><extension>", as the reply names it; empty when none.
+QString ImageFile(const QString &folder, qint64 id, std::initializer_list<const char *> extensions)
+{
+    for (const char *extension : extensions) {
+        const QString path = folder + QString::number(id) + QLatin1String(extension);
+        if (QFileInfo::exists(path))
+            return TStaticFiles::ReplyImagePath(path);
+    }
+    return {};
+}
+
+QString CookieValue(const QByteArray &header, const QByteArray &name)
+{
+    for (const QByteArray &part : header.split(';')) {
+        const QByteArray item = part.trimmed();
+        if (item.startsWith(name + '='))
+            return QString::fromLatin1(item.mid(name.size() + 1));
+    }
+    return {};
+}
+
+QString Text(const TSqlRows &rows, int row, const char *column)
+{
+    return rows.Value(row, QLatin1String(column)).toString();
+}
+
+qint64 Int(const TSqlRows &rows, int row, const char *column)
+{
+    return rows.Value(row, QLatin1String(column)).toLongLong();
+}
+
+// Shortest form in the user's locale, without group separators.
+QString Coordinate(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+TRemoteReply TRemoteReply::Text(const QString &body)
+{
+    TRemoteReply reply;
+    reply.Body = body.toUtf8();
+    return reply;
+}
+
+TRemoteReply TRemoteReply::Redirect(const QByteArray &location)
+{
+    TRemoteReply reply;
+    reply.Status = 302;
+    reply.Location = location;
+    return reply;
+}
+
+TRemoteRoutes::TRemoteRoutes(TDB *db, TRemotePlayer *player, TStaticFiles files)
+    : FDB(db), FPlayer(player), FFiles(std::move(files))
+{
+}
+
+void TRemoteRoutes::SetPasswordHash(const QString &secondStage)
+{
+    std::lock_guard lock(FPasswordMutex);
+    FPasswordHash = secondStage;
+}
+
+QString TRemoteRoutes::PasswordHash() const
+{
+    std::lock_guard lock(FPasswordMutex);
+    return FPasswordHash;
+}
+
+// ---- Dispatch ----
+
+TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
+{
+    const TRemoteParams params(request.RawQuery);
+    bool passed = false;
+    TRemoteReply denied = Authenticate(request, params, passed);
+    if (!passed)
+        return denied;
+
+    const QString &path = request.Path;
+    try {
+        if (path == QLatin1String("/auth.html"))
+            return TRemoteReply::Redirect("/index.html");
+        if (path == QLatin1String("/get_playing_now"))
+            return TRemoteReply::Text(PlayingNow());
+        if (path == QLatin1String("/set_play_control")) {
+            if (FPlayer)
+                FPlayer->PlayControl(params.Value(QStringLiteral("value")));
+            return TRemoteReply::Text({});
+        }
+        if (path == QLatin1String("/get_playlist"))
+            return TRemoteReply::Text(Playlist());
+        if (path == QLatin1String("/set_play_track")) {
+            const int index = params.Int(QStringLiteral("trackindex"));
+            if (index < 0)
+                return TRemoteReply::Text(QStringLiteral("Parameter error: incorrect TrackIndex"));
+            if (FPlayer)
+                FPlayer->PlayTrack(index, params.Int(QStringLiteral("sourceindex")));
+            return TRemoteReply::Text({});
+        }
+        if (path == QLatin1String("/get_albums"))
+            return TRemoteReply::Text(Albums(params));
+        if (path == QLatin1String("/get_concerts"))
+            return TRemoteReply::Text(Concerts(params));
+        if (path == QLatin1String("/get_artist"))
+            return TRemoteReply::Text(Artist(params));
+        if (path == QLatin1String("/get_artists"))
+            return TRemoteReply::Text(Artists());
+        if (path == QLatin1String("/get_album"))
+            return TRemoteReply::Text(Album(params));
+        if (path == QLatin1String("/set_playlist")) {
+            const int release = params.Int(QStringLiteral("albumreleaseid"));
+            const int index = params.Int(QStringLiteral("trackindex"));
+            if (release >= 0 && index >= 0 && FPlayer)
+                FPlayer->PlayAlbumRelease(release, index);
+            return TRemoteReply::Text({});
+        }
+        if (path == QLatin1String("/set_realise_active"))
+            return TRemoteReply::Text(SetRealiseActive(params));
+        if (path == QLatin1String("/get_track_sources"))
+            return TRemoteReply::Text(TrackSources(params));
+        if (path == QLatin1String("/set_error_handle")) {
+            const QString handle = params.Value(QStringLiteral("handle")).toLower();
+            int result = 0;
+            if (handle == QLatin1String("retry"))
+                result = 4;
+            else if (handle == QLatin1String("ignore"))
+                result = 5;
+            else if (handle == QLatin1String("abort"))
+                result = 3;
+            else
+                return TRemoteReply::Text(QStringLiteral("handle parem incorrect"));
+            if (FPlayer)
+                FPlayer->PressRetryButton(result);
+            return TRemoteReply::Text({});
+        }
+        if (path == QLatin1String("/set_video_toggle")) {
+            if (FPlayer)
+                FPlayer->VideoToggle();
+            return TRemoteReply::Text({});
+        }
+        if (path == QLatin1String("/get_menu_share"))
+            return TRemoteReply::Text(MenuShare());
+        if (path == QLatin1String("/set_volume")) {
+            if (FPlayer)
+                FPlayer->SetVolume(params.Int(QStringLiteral("value")));
+            return TRemoteReply::Text({});
+        }
+        if (path == QLatin1String("/set_track_position")) {
+            if (FPlayer)
+                FPlayer->SetPositionPercent(params.Int(QStringLiteral("value")));
+            return TRemoteReply::Text({});
+        }
+    } catch (const std::exception &e) {
+        // Nothing reaches the client as a failure; the reply stays empty.
+        WriteLog(QStringLiteral("Remote control ") + path + QStringLiteral(" error: ") + QString::fromUtf8(e.what()));
+        return TRemoteReply::Text({});
+    }
+    return StaticFile(path);
+}
+
+TRemoteReply TRemoteRoutes::Authenticate(const TRemoteRequest &request, const TRemoteParams &params, bool &passed)
+{
+    const QString hash = PasswordHash();
+    passed = hash.isEmpty() || CookieValue(request.CookieHeader, CookieName) == hash;
+    if (passed)
+        return {};
+    if (request.Path != QLatin1String("/auth.html"))
+        return TRemoteReply::Redirect("/auth.html");
+    // Without "pass" the page is only being opened: no try to count.
+    if (!params.Has(QStringLiteral("pass")))
+        return TRemoteReply::Text(SignInPage());
+    if (FGuard.Locked(request.RemoteAddress))
+        return TRemoteReply::Text(SignInPage());
+    if (RemotePasswordHash(params.Value(QStringLiteral("pass"))) != hash) {
+        FGuard.Failed(request.RemoteAddress);
+        WriteLog(QStringLiteral("Remote control: wrong password from ") + request.RemoteAddress);
+        return TRemoteReply::Text(SignInPage());
+    }
+    FGuard.Succeeded(request.RemoteAddress);
+    TRemoteReply reply = TRemoteReply::Redirect("/index.html");
+    const QDateTime expires = Clock().Now().toUTC().addDays(CookieDays);
+    reply.SetCookie = QByteArray(CookieName) + '=' + hash.toLatin1() + "; path=/; expires="
+        + QLocale::c().toString(expires, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT";
+    return reply;
+}
+
+QString TRemoteRoutes::SignInPage() const
+{
+    QFile file(FFiles.Root() + QStringLiteral("/auth.html"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Error 404");
+    return QString::fromUtf8(file.readAll());
+}
+
+TRemoteReply TRemoteRoutes::StaticFile(const QString &path) const
+{
+    const QString file = FFiles.Resolve(path);
+    if (!file.isEmpty()) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            TRemoteReply reply;
+            reply.Body = f.readAll();
+            reply.ContentType = TStaticFiles::ContentType(file);
+            return reply;
+        }
+    }
+    return TRemoteReply::Text(QStringLiteral("Error 404"));
+}
+
+// ---- The player ----
+
+QString TRemoteRoutes::PlayingNow()
+{
+    TRemotePlayerView v;
+    if (!FPlayer || !FPlayer->Read(0, -1, v))
+        return {};
+    const int length = v.HasCurrent ? v.CurrentEntry.Time : 0;
+    const bool withHours = length / 3600 != 0;
+    const QString playButton = v.PlayVisible ? QStringLiteral("play") : v.PauseVisible ? QStringLiteral("pause") : QString();
+    return JsonObject({
+        JsonInt(QStringLiteral("length"), length),
+        JsonInt(QStringLiteral("position"), v.Position),
+        JsonText(QStringLiteral("position_format"), RemoteTimeText(v.Position, withHours)),
+        JsonInt(QStringLiteral("position_percent"), length ? RoundHalfEven(100.0 / length * v.Position) : 0),
+        JsonText(QStringLiteral("time_remain_format"), u'-' + RemoteTimeText(length - v.Position, withHours)),
+        JsonInt(QStringLiteral("volume"), v.Volume),
+        JsonText(QStringLiteral("artist"), v.CurrentEntry.Artist),
+        JsonInt(QStringLiteral("artist_id"), v.HasCurrent ? v.CurrentEntry.ArtistID : -1),
+        JsonText(QStringLiteral("title"), v.CurrentEntry.Title),
+        JsonText(QStringLiteral("play_button"), playButton),
+        JsonInt(QStringLiteral("status"), v.Status),
+        JsonBool(QStringLiteral("video"), v.Video),
+        JsonBool(QStringLiteral("error"), v.Error),
+    });
+}
+
+QString TRemoteRoutes::Playlist()
+{
+    TRemotePlayerView v;
+    if (!FPlayer || !FPlayer->Read(TRemotePlayer::vpQueue, -1, v))
+        return {};
+    QStringList tracks;
+    for (int i = 0; i < v.Queue.size(); ++i) {
+        const TRemoteEntry &e = v.Queue[i];
+        tracks << JsonObject({JsonInt(QStringLiteral("id"), i), JsonText(QStringLiteral("artist"), e.Artist),
+                              JsonText(QStringLiteral("title"), e.Title), JsonText(QStringLiteral("time_format"), e.TimeText)});
+    }
+    return JsonObject({JsonText(QStringLiteral("playlist_id"), QString()),
+                       JsonInt(QStringLiteral("current_play_track"), v.Current),
+                       JsonMember(QStringLiteral("tracks"), JsonArray(tracks))});
+}
+
+QString TRemoteRoutes::TrackSources(const TRemoteParams &params)
+{
+    const int index = params.Int(QStringLiteral("trackindex"));
+    if (index < 0)
+        return QStringLiteral("Parameter error: incorrect TrackIndex");
+    TRemotePlayerView v;
+    if (!FPlayer || !FPlayer->Read(TRemotePlayer::vpSources, index, v) || index >= v.QueueCount)
+        return {};
+    QStringList sources;
+    for (const QString &caption : v.SourceCaptions)
+        sources << JsonObject({JsonText(QStringLiteral("name"), caption)});
+    return JsonObject({JsonInt(QStringLiteral("source_index"), v.SourceIndex),
+                       JsonMember(QStringLiteral("sources"), JsonArray(sources))},
+                      true);
+}
+
+QString TRemoteRoutes::MenuShare()
+{
+    TRemotePlayerView v;
+    if (!FPlayer || !FPlayer->Read(TRemotePlayer::vpShare, -1, v) || !v.HasShareSource)
+        return {};
+    const QString text = ShareText.arg(v.ShareName);
+    const auto service = [](const QString &name, const QString &url) {
+        return JsonObject({JsonText(QStringLiteral("name"), name), JsonText(QStringLiteral("url"), url)});
+    };
+    return JsonObject({JsonMember(QStringLiteral("services"),
+                                  JsonArray({service(QStringLiteral("Facebook"), FacebookShareUrl(v.ShareBrowseUrl)),
+                                             service(QStringLiteral("Twitter"), TwitterShareUrl(text, v.ShareBrowseUrl)),
+                                             service(QStringLiteral("E-Mail"),
+                                                     MailShareUrl(ShareSubject, text, v.ShareBrowseUrl))}))},
+                      true);
+}
+
+// ---- The library ----
+
+QString TRemoteRoutes::AlbumCover(int albumID) const
+{
+    const QString file = ImageFile(Paths().AlbumImageFolder, albumID, {".jpg", ".png"});
+    return file.isEmpty() ? AlbumBlank : file;
+}
+
+QString TRemoteRoutes::Albums(const TRemoteParams &params)
+{
+    const int artistID = params.Int(QStringLiteral("artistid"));
+    if (artistID < 0)
+        return QStringLiteral("Error: incorrect ArtistID");
+    std::lock_guard lock(FDbMutex);
+    try {
+        TSqlQuery artist = FDB->Query("RC_ArtistGetName");
+        artist.Bind(QStringLiteral("id_artist"), artistID).Exec();
+        TSqlQuery albums = FDB->Query("RC_AlbumSelect");
+        albums.Bind(QStringLiteral("id_artist"), artistID).Exec();
+        const TSqlRows &a = artist.Rows();
+        const QString artistObject = JsonObject({JsonInt(QStringLiteral("id"), Int(a, 0, "id")),
+                                                 JsonText(QStringLiteral("name"), Text(a, 0, "name")),
+                                                 JsonText(QStringLiteral("mbid"), Text(a, 0, "mbid"))});
+        QStringList list;
+        const TSqlRows &rows = albums.Rows();
+        for (int row = 0; row < rows.Count(); ++row) {
+            const QString date = Text(rows, row, "date");
+            list << JsonObject({JsonInt(QStringLiteral("id"), Int(rows, row, "id")),
+                                JsonInt(QStringLiteral("artist_id"), Int(rows, row, "id_artist")),
+                                JsonText(QStringLiteral("mbid_group"), Text(rows, row, "mbid_group")),
+                                JsonText(QStringLiteral("date"), date),
+                                JsonText(QStringLiteral("year"), date.left(4)),
+                                JsonText(QStringLiteral("title"), Text(rows, row, "title")),
+                                JsonText(QStringLiteral("cover"), AlbumCover(int(Int(rows, row, "id"))))});
+        }
+        return JsonObject({JsonMember(QStringLiteral("artist"), artistObject),
+                           JsonMember(QStringLiteral("albums"), JsonArray(list))},
+                          true);
+    } catch (const std::exception &e) {
+        return QStringLiteral("Server DB Error: ") + QString::fromUtf8(e.what());
+    }
+}
+
+QString TRemoteRoutes::LocationName()
+{
+    QString name = QString::fromUtf8(SettingsKeys::MyLocationName.Default);
+    if (FPlayer)
+        FPlayer->OnUiThread([&] { name = FDB->GetSetting(SettingsKeys::MyLocationName); });
+    return name;
+}
+
+QString TRemoteRoutes::Concerts(const TRemoteParams &params)
+{
+    if (params.IsEmpty())
+        return QStringLiteral("Error: Empty params");
+    const QString first = params.Items().first();
+    if (!first.toLower().startsWith(QLatin1String("artistid")))
+        return QStringLiteral("Error: incorrect param");
+    const qsizetype eq = first.indexOf(u'=');
+    const int artistID = eq < 0 ? -1 : TRemoteParams::ToInt(first.mid(eq + 1));
+    if (artistID < 0)
+        return QStringLiteral("Error: incorrect ArtistID");
+
+    QString mbid;
+    {
+        std::lock_guard lock(FDbMutex);
+        try {
+            TSqlQuery artist = FDB->Query("RC_ArtistGetName");
+            artist.Bind(QStringLiteral("id_artist"), artistID).Exec();
+            if (artist.IsEmpty())
+                return QStringLiteral("Error: artist not found");
+            mbid = artist.Value(QStringLiteral("mbid")).toString();
+        } catch (const std::exception &e) {
+            return QStringLiteral("Server DB Error: ") + QString::fromUtf8(e.what());
+        }
+    }
+    QStringList concerts;
+    if (!mbid.isEmpty()) {
+        // The lookup blocks only this connection's thread.
+        TBandsInTown lookup(QStringLiteral("Tunelark"));
+        try {
+            lookup.Events.LookupByMBID(mbid);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        for (int i = 0; i < lookup.Events.Count(); ++i) {
+            const TBandsInTownEvent &event = lookup.Events.GetEvent(i);
+            concerts << JsonObject({JsonText(QStringLiteral("location"), event.FormattedLocation),
+                                    JsonText(QStringLiteral("title"), event.Title),
+                                    JsonText(QStringLiteral("datetime"), event.FormattedDateTime),
+                                    JsonText(QStringLiteral("ticketurl"), event.TicketURL),
+                                    JsonText(QStringLiteral("latitude"), Coordinate(event.Venue.latitude)),
+                                    JsonText(QStringLiteral("longitude"), Coordinate(event.Venue.longitude))});
+        }
+    }
+    return JsonObject({JsonText(QStringLiteral("show"), QStringLiteral("all")),
+                       JsonText(QStringLiteral("mylocationname"), LocationName()),
+                       JsonMember(QStringLiteral("concerts"), JsonArray(concerts))});
+}
+
+QString TRemoteRoutes::Artist(const TRemoteParams &params)
+{
+    const int artistID = params.Int(QStringLiteral("artistid"));
+    if (artistID < 0)
+        return QStringLiteral("Error: incorrect ArtistID");
+    std::lock_guard lock(FDbMutex);
+    try {
+        TSqlQuery artist = FDB->Query("RC_ArtistGetName");
+        artist.Bind(QStringLiteral("id_artist"), artistID).Exec();
+        if (artist.IsEmpty())
+            return QStringLiteral("Error: artist not found");
+        const TSqlRows &a = artist.Rows();
+        return JsonObject({JsonInt(QStringLiteral("id"), Int(a, 0, "id")), JsonText(QStringLiteral("name"), Text(a, 0, "name")),
+                           JsonText(QStringLiteral("mbid"), Text(a, 0, "mbid")),
+                           JsonText(QStringLiteral("filename"), ImageFile(Paths().ArtistImageFolder, artistID, {".jpg", ".png"}))});
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Remote control /get_artist error: ") + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QString TRemoteRoutes::Artists()
+{
+    // One listing of the picture folder instead of three look-ups per artist.
+    const QString folder = Paths().ArtistImageFolder;
+    const QStringList names = QDir(folder).entryList(QDir::Files);
+    const QSet<QString> pictures(names.begin(), names.end());
+    std::lock_guard lock(FDbMutex);
+    try {
+        TSqlQuery artists = FDB->Query("RC_ArtistSelect");
+        artists.Exec();
+        const TSqlRows &rows = artists.Rows();
+        QStringList list;
+        list.reserve(rows.Count());
+        for (int row = 0; row < rows.Count(); ++row) {
+            const qint64 id = Int(rows, row, "id");
+            QString image = ArtistBlank;
+            for (const char *extension : {".jpg", ".png", ".gif"}) {
+                const QString name = QString::number(id) + QLatin1String(extension);
+                if (pictures.contains(name)) {
+                    image = TStaticFiles::ReplyImagePath(folder + name);
+                    break;
+                }
+            }
+            list << JsonObject({JsonInt(QStringLiteral("id"), id), JsonText(QStringLiteral("mbid"), Text(rows, row, "mbid")),
+                                JsonText(QStringLiteral("name"), Text(rows, row, "name")),
+                                JsonText(QStringLiteral("image"), image)});
+        }
+        return JsonObject({JsonMember(QStringLiteral("artists"), JsonArray(list))}, true);
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Remote control /get_artists error: ") + QString::fromUtf8(e.what()));
+        return {};
+    }
+}
+
+QString TRemoteRoutes::Album(const TRemoteParams &params)
+{
+    const int albumID = params.Int(QStringLiteral("albumid"));
+    if (albumID < 0)
+        return QStringLiteral("Error: incorrect AlbumID");
+    std::lock_guard lock(FDbMutex);
+    QString reply;
+    try {
+        TSqlQuery album = FDB->Query("RC_GetAlbum");
+        album.Bind(QStringLiteral("id_album"), albumID).Exec();
+        if (album.IsEmpty())
+            return QStringLiteral("Error: album not found");
+        const TSqlRows &a = album.Rows();
+        const qint64 activeID = Int(a, 0, "id_album_release_active");
+        reply = QStringLiteral("{ ")
+            + JsonMember(QStringLiteral("artist"),
+                         JsonObject({JsonInt(QStringLiteral("id"), Int(a, 0, "id_artist")),
+                                     JsonText(QStringLiteral("mbid"), Text(a, 0, "mbid")),
+                                     JsonText(QStringLiteral("name"), Text(a, 0, "name"))}))
+            + u','
+            + JsonMember(QStringLiteral("realise_group"),
+                         JsonObject({JsonInt(QStringLiteral("id"), albumID),
+                                     JsonText(QStringLiteral("mbid"), Text(a, 0, "mbid_group")),
+                                     JsonText(QStringLiteral("title"), Text(a, 0, "title")),
+                                     JsonText(QStringLiteral("date"), Text(a, 0, "date")),
+                                     JsonText(QStringLiteral("cover"), AlbumCover(albumID)),
+                                     JsonInt(QStringLiteral("realise_active_id"), activeID)}))
+            + u',';
+        TSqlQuery releases = FDB->Query("RC_AlbumReleaseSelect");
+        releases.Bind(QStringLiteral("id_album"), albumID).Exec();
+        const TSqlRows &r = releases.Rows();
+        int activeIndex = -1;
+        for (int row = 0; row < r.Count(); ++row)
+            if (Int(r, row, "id") == activeID) {
+                activeIndex = row;
+                break;
+            }
+        reply += JsonInt(QStringLiteral("realise_active_index"), activeIndex) + QStringLiteral(",\"realises\": [");
+        for (int row = 0; row < r.Count(); ++row) {
+            const qint64 releaseID = Int(r, row, "id");
+            TSqlQuery tracks = FDB->Query("RC_TrackSelect");
+            tracks.Bind(QStringLiteral("id_album_release"), releaseID).Exec();
+            const TSqlRows &t = tracks.Rows();
+            QStringList list;
+            for (int i = 0; i < t.Count(); ++i) {
+                const qint64 time = Int(t, i, "time");
+                list << JsonObject({JsonText(QStringLiteral("number"), Text(t, i, "number")),
+                                    JsonText(QStringLiteral("title"), Text(t, i, "title")),
+                                    JsonText(QStringLiteral("artist"), Text(t, i, "name")),
+                                    JsonText(QStringLiteral("time"), QString::asprintf("%.2lld:%.2lld", time / 60, time % 60))});
+            }
+            if (row > 0)
+                reply += u',';
+            reply += JsonObject({JsonInt(QStringLiteral("id"), releaseID), JsonText(QStringLiteral("title"), Text(r, row, "title")),
+                                 JsonText(QStringLiteral("date"), Text(r, row, "date")),
+                                 JsonMember(QStringLiteral("tracks"), JsonArray(list))});
+        }
+        reply += QStringLiteral("]}");
+    } catch (const std::exception &e) {
+        // The reply ends where it stood.
+        WriteLog(QStringLiteral("Remote control /get_album error: ") + QString::fromUtf8(e.what()));
+    }
+    return reply;
+}
+
+QString TRemoteRoutes::SetRealiseActive(const TRemoteParams &params)
+{
+    const int albumID = params.Int(QStringLiteral("albumid"));
+    if (albumID < 0)
+        return QStringLiteral("Parameter error: incorrect AlbumID");
+    const int releaseID = params.Int(QStringLiteral("realiseid"));
+    if (releaseID < 0)
+        return QStringLiteral("Parameter error: incorrect RealiseID");
+    std::lock_guard lock(FDbMutex);
+    try {
+        TSqlQuery update = FDB->Query("RC_AlbumSetReleaseActive");
+        update.Bind(QStringLiteral("id_album_release_active"), releaseID).Bind(QStringLiteral("id_album"), albumID).Exec();
+    } catch (const std::exception &e) {
+        return QStringLiteral("Server DB error: ") + QString::fromUtf8(e.what());
+    }
+    return {};
+}

@@ -1,0 +1,51 @@
+#include "remote/SignInGuard.h"
+
+#include "support/Clock.h"
+
+qint64 TSignInGuard::PauseAfter(int failures)
+{
+    if (failures < FreeTries)
+        return 0;
+    qint64 pause = FirstPauseMs;
+    for (int i = FreeTries; i < failures && pause < MaxPauseMs; ++i)
+        pause *= 2;
+    return qMin(pause, MaxPauseMs);
+}
+
+bool TSignInGuard::Locked(const QString &address)
+{
+    std::lock_guard lock(FMutex);
+    const auto it = FEntries.constFind(address);
+    if (it == FEntries.constEnd())
+        return false;
+    return Clock().MonotonicMs() < it->LastFailureMs + PauseAfter(it->Failures);
+}
+
+void TSignInGuard::Failed(const QString &address)
+{
+    std::lock_guard lock(FMutex);
+    const qint64 now = Clock().MonotonicMs();
+    Prune(now);
+    TEntry &entry = FEntries[address];
+    ++entry.Failures;
+    entry.LastFailureMs = now;
+}
+
+void TSignInGuard::Succeeded(const QString &address)
+{
+    std::lock_guard lock(FMutex);
+    FEntries.remove(address);
+}
+
+void TSignInGuard::Prune(qint64 now)
+{
+    // Addresses quiet for a day start afresh; keeps the table small.
+    if (FEntries.size() < 1024)
+        return;
+    for (auto it = FEntries.begin(); it != FEntries.end();) {
+        if (now - it->LastFailureMs > 24 * 3600 * 1000LL)
+            it = FEntries.erase(it);
+        else
+            ++it;
+    }
+}

@@ -1,0 +1,164 @@
+#include "RemoteTestSupport.h"
+
+#include "storage/SqlQuery.h"
+
+namespace {
+
+class LibraryRoutesTest : public TRemoteTest {};
+
+const std::string Kino = "\\u041A\\u0438\\u043D\\u043E";
+const std::string BloodGroup = "\\u0413\\u0440\\u0443\\u043F\\u043F\\u0430 \\u043A\\u0440\\u043E\\u0432\\u0438";
+const std::string Star = "\\u0417\\u0432\\u0435\\u0437\\u0434\\u0430";
+const std::string Quoted = "\\u0414\\u0438 \\\"\\u041A\\u0432\\u0430\\u0434\\u0440\\u0430\\u0442\\\" \\\\ 1";
+
+TEST_F(LibraryRoutesTest, ArtistsByNameWithTheirPicturesOrTheBlankOne)
+{
+    const THttpResult r = Get("/get_artists");
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.ContentType, "text/html; charset=ISO-8859-1");
+    EXPECT_EQ(r.Body, "{ \"artists\": ["
+                      "{\"id\": 3,\"mbid\": \"\",\"name\": \"aria\",\"image\": \"" + ArtistImage("3.gif") + "\"},"
+                      "{\"id\": 2,\"mbid\": \"mbid-q\",\"name\": \"" + Quoted + "\",\"image\": \"/img/artist_blank.png\"},"
+                      "{\"id\": 1,\"mbid\": \"mbid-kino\",\"name\": \"" + Kino + "\",\"image\": \"" + ArtistImage("1.png") + "\"}]}");
+}
+
+TEST_F(LibraryRoutesTest, OneArtist)
+{
+    const struct {
+        const char *Target;
+        std::string Body;
+    } cases[] = {
+        {"/get_artist?artistid=1",
+         "{\"id\": 1,\"name\": \"" + Kino + "\",\"mbid\": \"mbid-kino\",\"filename\": \"" + ArtistImage("1.png") + "\"}"},
+        // Only .jpg and .png count here; no blank picture.
+        {"/get_artist?artistid=3", "{\"id\": 3,\"name\": \"aria\",\"mbid\": \"\",\"filename\": \"\"}"},
+        {"/get_artist?ArtistID=2", "{\"id\": 2,\"name\": \"" + Quoted + "\",\"mbid\": \"mbid-q\",\"filename\": \"\"}"},
+        {"/get_artist?artistid=99", "Error: artist not found"},
+        {"/get_artist?artistid=-1", "Error: incorrect ArtistID"},
+        {"/get_artist?artistid=x", "Error: incorrect ArtistID"},
+        {"/get_artist", "Error: incorrect ArtistID"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Body(c.Target), c.Body) << c.Target;
+}
+
+TEST_F(LibraryRoutesTest, AlbumsOfAnArtist)
+{
+    EXPECT_EQ(Body("/get_albums?artistid=1"),
+              "{ \"artist\": {\"id\": 1,\"name\": \"" + Kino + "\",\"mbid\": \"mbid-kino\"},\"albums\": ["
+              "{\"id\": 1,\"artist_id\": 1,\"mbid_group\": \"group-blood\",\"date\": \"1988-01-05\",\"year\": \"1988\","
+              "\"title\": \"" + BloodGroup + "\",\"cover\": \"" + AlbumImage("1.jpg") + "\"},"
+              "{\"id\": 2,\"artist_id\": 1,\"mbid_group\": \"\",\"date\": \"1989\",\"year\": \"1989\","
+              "\"title\": \"" + Star + "\",\"cover\": \"/img/album_blank.png\"}]}");
+    // The artist is not checked: an unknown one reads as empty.
+    EXPECT_EQ(Body("/get_albums?artistid=99"),
+              "{ \"artist\": {\"id\": 0,\"name\": \"\",\"mbid\": \"\"},\"albums\": []}");
+    EXPECT_EQ(Body("/get_albums?artistid=-5"), "Error: incorrect ArtistID");
+}
+
+TEST_F(LibraryRoutesTest, AlbumWithItsReleasesAndTheActiveOnesIndex)
+{
+    const std::string album =
+        "{ \"artist\": {\"id\": 1,\"mbid\": \"mbid-kino\",\"name\": \"" + Kino + "\"},"
+        "\"realise_group\": {\"id\": 1,\"mbid\": \"group-blood\",\"title\": \"" + BloodGroup + "\",\"date\": \"1988-01-05\","
+        "\"cover\": \"" + AlbumImage("1.jpg") + "\",\"realise_active_id\": 12},"
+        "\"realise_active_index\": 1,"
+        "\"realises\": ["
+        "{\"id\": 11,\"title\": \"" + BloodGroup + "\",\"date\": \"1988\",\"tracks\": ["
+        "{\"number\": \"1\",\"title\": \"" + BloodGroup + "\",\"artist\": \"" + Kino + "\",\"time\": \"04:45\"},"
+        "{\"number\": \"2\",\"title\": \"\\u0417\\u0430\\u043A\\u0440\\u043E\\u0439 \\u0437\\u0430 \\u043C\\u043D\\u043E\\u0439 "
+        "\\u0434\\u0432\\u0435\\u0440\\u044C\",\"artist\": \"" + Kino + "\",\"time\": \"04:30\"}]},"
+        "{\"id\": 12,\"title\": \"" + BloodGroup + " (\\u0440\\u0435\\u043C\\u0430\\u0441\\u0442\\u0435\\u0440)\",\"date\": \"2012\","
+        "\"tracks\": [{\"number\": \"1\",\"title\": \"" + BloodGroup + "\",\"artist\": \"" + Kino + "\",\"time\": \"62:05\"}]}]}";
+    // An unknown album does not spoil the next request.
+    EXPECT_EQ(Body("/get_album?albumid=77"), "Error: album not found");
+    EXPECT_EQ(Body("/get_album?albumid=1"), album);
+    EXPECT_EQ(Body("/get_album?albumid=-1"), "Error: incorrect AlbumID");
+    EXPECT_EQ(Body("/get_album?albumid=2"),
+              "{ \"artist\": {\"id\": 1,\"mbid\": \"mbid-kino\",\"name\": \"" + Kino + "\"},"
+              "\"realise_group\": {\"id\": 2,\"mbid\": \"\",\"title\": \"" + Star + "\",\"date\": \"1989\","
+              "\"cover\": \"/img/album_blank.png\",\"realise_active_id\": 0},\"realise_active_index\": -1,\"realises\": []}");
+}
+
+TEST_F(LibraryRoutesTest, SettingTheActiveRelease)
+{
+    const struct {
+        const char *Target;
+        const char *Body;
+        int Active; // stored afterwards
+    } cases[] = {
+        {"/set_realise_active?albumid=-1&realiseid=11", "Parameter error: incorrect AlbumID", 12},
+        {"/set_realise_active?albumid=1", "Parameter error: incorrect RealiseID", 12},
+        {"/set_realise_active?albumid=1&realiseid=11", "", 11},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Body(c.Target), c.Body) << c.Target;
+        EXPECT_EQ(Scalar(Db.Connection(TDbRole::Main), "SELECT id_album_release_active FROM Album WHERE id=1").toInt(), c.Active);
+    }
+    EXPECT_NE(Body("/get_album?albumid=1").find("\"realise_active_index\": 0,"), std::string::npos);
+}
+
+TEST_F(LibraryRoutesTest, LibraryRoutesUseTheServersOwnConnection)
+{
+    Body("/get_artists");
+    EXPECT_TRUE(Db.Connection(TDbRole::RemoteCtrl).IsOpen());
+}
+
+TEST_F(LibraryRoutesTest, DatabaseFailuresAreReportedAsText)
+{
+    Db.Connection(TDbRole::Main).ExecDirect(QStringLiteral("DROP TABLE Download"));
+    EXPECT_EQ(Body("/get_albums?artistid=1").rfind("Server DB Error: no such table", 0), 0u);
+    Db.Connection(TDbRole::Main).ExecDirect(
+        QStringLiteral("CREATE TRIGGER deny BEFORE UPDATE ON Album BEGIN SELECT RAISE(ABORT, 'read only'); END"));
+    EXPECT_EQ(Body("/set_realise_active?albumid=1&realiseid=11"), "Server DB error: read only");
+}
+
+// ---- Concerts
+
+class ConcertRoutesTest : public TRemoteTest {};
+
+TEST_F(ConcertRoutesTest, ParameterRules)
+{
+    const struct {
+        const char *Target;
+        const char *Body;
+    } cases[] = {
+        {"/get_concerts", "Error: Empty params"},
+        {"/get_concerts?id=1&artistid=1", "Error: incorrect param"},
+        {"/get_concerts?artistid", "Error: incorrect ArtistID"},
+        {"/get_concerts?artistid=-3", "Error: incorrect ArtistID"},
+        {"/get_concerts?artistid=99", "Error: artist not found"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Body(c.Target), c.Body) << c.Target;
+    EXPECT_EQ(Fake.RequestCount(), 0);
+}
+
+TEST_F(ConcertRoutesTest, EventsOfTheArtistsMBID)
+{
+    Fake.Fixture("GET", "/artists/mbid_mbid-kino/events", "bandsintown/events.xml");
+    const std::string moscow = "\\u041C\\u043E\\u0441\\u043A\\u0432\\u0430";
+    EXPECT_EQ(Body("/get_concerts?ARTISTID=1"),
+              "{\"show\": \"all\",\"mylocationname\": \"" + moscow + ", \\u0420\\u043E\\u0441\\u0441\\u0438\\u044F\",\"concerts\": ["
+              "{\"location\": \"Brixton, United Kingdom\",\"title\": \"Weezer @ O2 Brixton Academy in Brixton, United Kingdom\","
+              "\"datetime\": \"Tuesday, April 5, 2016 at 7:00pm\","
+              "\"ticketurl\": \"http://www.bandsintown.com/event/11224258/buy_tickets?app_id=Tunelark&came_from=233\","
+              "\"latitude\": \"51.4620184\",\"longitude\": \"-0.1152248\"},"
+              "{\"location\": \"" + moscow + ", Russia\",\"title\": \"Weezer @ \\u0421\\u0442\\u0430\\u0434\\u0438\\u043E\\u043D "
+              "\\u041B\\u0443\\u0436\\u043D\\u0438\\u043A\\u0438 in " + moscow + ", Russia\","
+              "\"datetime\": \"Sunday, June 12, 2016 at 8:30pm\",\"ticketurl\": \"\",\"latitude\": \"55.7558\",\"longitude\": \"37.6173\"}]}");
+    EXPECT_EQ(Fake.LastRequest().Param("app_id"), "Tunelark");
+}
+
+TEST_F(ConcertRoutesTest, ALookupFailureIsTheWholeReplyAndAnArtistWithoutMBIDHasNone)
+{
+    Fake.Route("GET", "/artists/mbid_mbid-kino/events", TFakeReply::Text("<errors><error>Unknown Artist</error></errors>", 404, "text/xml"));
+    const std::string failure = Body("/get_concerts?artistid=1");
+    EXPECT_FALSE(failure.empty());
+    EXPECT_NE(failure.rfind("{", 0), 0u) << failure;
+    EXPECT_EQ(Body("/get_concerts?artistid=3"),
+              "{\"show\": \"all\",\"mylocationname\": \"\\u041C\\u043E\\u0441\\u043A\\u0432\\u0430, "
+              "\\u0420\\u043E\\u0441\\u0441\\u0438\\u044F\",\"concerts\": []}");
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "remote/RemoteJson.h"
+#include "remote/RemoteParams.h"
+#include "remote/RemotePassword.h"
+#include "playback/TestMedia.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RemoteJsonTest, RoundsHalfToEven)
+{
+    const struct {
+        double Value;
+        qint64 Rounded;
+    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {2.4999, 2}, {2.5001, 3}, {-0.5, 0}, {-1.5, -2}, {100.0 / 6 * 3, 50}};
+    for (const auto &c : cases)
+        EXPECT_EQ(RoundHalfEven(c.Value), c.Rounded) << c.Value;
+}
+
+TEST(RemoteJsonTest, TimeTexts)
+{
+    const struct {
+        qint64 Seconds;
+        bool Hours;
+        const char *Text;
+    } cases[] = {{0, false, "00:00"}, {65, false, "01:05"}, {3599, false, "59:59"}, {3725, true, "01:02:05"},
+                 {3725, false, "02:05"}, {-4, false, "00:00"}, {360000, true, "100:00:00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(RemoteTimeText(c.Seconds, c.Hours), QString::fromLatin1(c.Text)) << c.Seconds;
+}
+
+TEST(RemoteParamsTest, FirstMatchingKeyWithoutRegardToCase)
+{
+    const struct {
+        const char *Query;
+        const char *Key;
+        int Value;
+        const char *Text;
+    } cases[] = {
+        {"trackindex=2", "trackindex", 2, "2"},
+        {"TrackIndex=3&trackindex=4", "trackindex", 3, "3"},
+        {"trackindex&trackindex=5", "trackindex", 5, "5"},   // the first one has no "="
+        {"trackindexes=6", "trackindex", 6, "6"},            // matched by its beginning
+        {"value=", "value", -1, ""},
+        {"value=12abc", "value", -1, "12abc"},
+        {"value=99999999999", "value", -1, "99999999999"},
+        {"other=1", "value", -1, ""},
+        {"", "value", -1, ""},
+        {"pass=a%26b%3Dc+d", "pass", -1, "a&b=c d"},         // decoded after splitting
+        {"pass=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C", "pass", -1, "пароль"},
+    };
+    for (const auto &c : cases) {
+        const TRemoteParams params{QString::fromLatin1(c.Query)};
+        EXPECT_EQ(params.Int(QString::fromLatin1(c.Key)), c.Value) << c.Query;
+        EXPECT_EQ(params.Value(QString::fromLatin1(c.Key)), QString::fromUtf8(c.Text)) << c.Query;
+    }
+}
+
+TEST(RemotePasswordTest, HashesAreFixedAndTellNonAsciiPasswordsApart)
+{
+    const QString h1 = RemotePasswordFirstStage(QStringLiteral("пароль"));
+    EXPECT_EQ(h1.size(), 32);
+    EXPECT_EQ(h1, h1.toLower());
+    EXPECT_EQ(RemotePasswordFirstStage(QStringLiteral("пароль")), h1);
+    // Same length, other letters: once all of them hashed as "??????".
+    EXPECT_NE(RemotePasswordFirstStage(QStringLiteral("секрет")), h1);
+    EXPECT_NE(RemotePasswordHash(QStringLiteral("пароль")), h1);
+    EXPECT_EQ(RemotePasswordHash(QStringLiteral("пароль")), RemotePasswordSecondStage(h1));
+}
+
+} // namespace
