@@ -1,0 +1,134 @@
+#include "RemoteTestSupport.h"
+
+#include "remote/RemoteControl.h"
+#include "remote/RemoteControlModel.h"
+#include "remote/RemotePassword.h"
+#include "services/ImageBytes.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+class RemoteControlWindowTest : public TRemoteTest {
+protected:
+    RemoteControlWindowTest()
+    {
+        // The window runs its own server: the fixture's one is not needed.
+        Server->Stop();
+        Db.SetSetting(QStringLiteral("RemoteControlServerPort"), WindowPort);
+    }
+    std::unique_ptr<TRemoteControl> NewWindow()
+    {
+        return std::make_unique<TRemoteControl>(&Db, Player.get(), nullptr, Web.path());
+    }
+    const int WindowPort = FreePort();
+};
+
+TEST_F(RemoteControlWindowTest, SwitchedOnAtCreationWhenStoredSo)
+{
+    Db.SetSetting(QStringLiteral("RemoteControlServerActive"), true);
+    auto window = NewWindow();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Дистанционное управление"));
+    EXPECT_TRUE(window->ActiveBox()->isChecked());
+    EXPECT_TRUE(window->Model()->Running());
+    EXPECT_FALSE(window->SettingsPanel()->isHidden());
+    EXPECT_TRUE(window->ErrorLabel()->isHidden());
+    EXPECT_TRUE(window->PortField()->isEnabled());
+    EXPECT_EQ(window->PortField()->value(), WindowPort);
+    const QString address = QStringLiteral("http://%1:%2").arg(TRemoteControlModel::HostName()).arg(WindowPort);
+    EXPECT_EQ(window->AddressText()->toPlainText(),
+              QStringLiteral("Наберите в браузере своего мобильного устройства адрес: \n") + address
+                  + QStringLiteral("\nили отсканируйте QR код. \nУстройство должно находиться в той же WI-FI сети что и этот \nкомпьютер."));
+    EXPECT_EQ(Fetch(WindowPort, "/").Body, "<html>index</html>");
+
+    window->ActiveBox()->setChecked(false);
+    EXPECT_FALSE(window->Model()->Running());
+    EXPECT_TRUE(window->SettingsPanel()->isHidden());
+    EXPECT_FALSE(window->PortField()->isEnabled());
+    EXPECT_FALSE(window->PasswordField()->isEnabled());
+    EXPECT_FALSE(Db.GetSettingBool(QStringLiteral("RemoteControlServerActive")));
+    EXPECT_EQ(Fetch(WindowPort, "/").Status, 0);
+}
+
+TEST_F(RemoteControlWindowTest, APortInUseShowsTheErrorAndTheBoxStaysTicked)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::AnyIPv4, quint16(WindowPort)));
+    auto window = NewWindow();
+    window->ActiveBox()->setChecked(true);
+    EXPECT_TRUE(window->ActiveBox()->isChecked());
+    EXPECT_FALSE(window->Model()->Running());
+    EXPECT_FALSE(window->ErrorLabel()->isHidden());
+    EXPECT_TRUE(window->ErrorLabel()->text().startsWith(QStringLiteral("Ошибка при запуске сервера: ")));
+    EXPECT_TRUE(window->SettingsPanel()->isHidden());
+    EXPECT_TRUE(Db.GetSettingBool(QStringLiteral("RemoteControlServerActive")));
+}
+
+TEST_F(RemoteControlWindowTest, PortFieldRangeAndAChangedPortRestartsTheServer)
+{
+    auto window = NewWindow();
+    window->ActiveBox()->setChecked(true);
+    window->PortField()->setValue(65535);
+    EXPECT_EQ(window->PortField()->value(), 65534);
+    window->PortField()->setValue(0);
+    EXPECT_EQ(window->PortField()->value(), 1);
+
+    const int other = FreePort();
+    window->PortField()->setValue(other);
+    emit window->PortField()->editingFinished();
+    EXPECT_EQ(Db.GetSettingInt(QStringLiteral("RemoteControlServerPort")), other);
+    EXPECT_EQ(window->Model()->Port(), other);
+    EXPECT_EQ(Fetch(other, "/").Body, "<html>index</html>");
+    EXPECT_EQ(Fetch(WindowPort, "/").Status, 0);
+    EXPECT_TRUE(window->AddressText()->toPlainText().contains(QStringLiteral(":%1\n").arg(other)));
+}
+
+TEST_F(RemoteControlWindowTest, EnterInThePasswordFieldSetsOrClearsThePassword)
+{
+    auto window = NewWindow();
+    window->ActiveBox()->setChecked(true);
+    EXPECT_EQ(window->PasswordField()->placeholderText(), QStringLiteral("Нет пароля"));
+
+    window->PasswordField()->setText(QStringLiteral("пароль"));
+    QTest::keyClick(window->PasswordField(), Qt::Key_Return);
+    EXPECT_EQ(window->PasswordField()->text(), QString());
+    EXPECT_EQ(window->PasswordField()->placeholderText(), QStringLiteral("Пароль установлен"));
+    EXPECT_EQ(window->PasswordLabel()->text(), QStringLiteral("Пароль доступа | Пароль установлен"));
+    EXPECT_EQ(Db.GetSettingStr(QStringLiteral("RemoteControlServerPassword")), RemotePasswordFirstStage(QStringLiteral("пароль")));
+    EXPECT_EQ(Fetch(WindowPort, "/").Location, "/auth.html");
+
+    // A new window derives the same cookie from the stored hash.
+    const std::string cookie = "password=" + RemotePasswordHash(QStringLiteral("пароль")).toStdString();
+    window.reset();
+    window = NewWindow();
+    window->ActiveBox()->setChecked(true);
+    EXPECT_EQ(window->PasswordField()->placeholderText(), QStringLiteral("Пароль установлен"));
+    EXPECT_EQ(Fetch(WindowPort, "/", cookie).Body, "<html>index</html>");
+
+    QTest::keyClick(window->PasswordField(), Qt::Key_Return);
+    EXPECT_EQ(window->PasswordLabel()->text(), QStringLiteral("Пароль доступа | Нет пароля"));
+    EXPECT_EQ(Db.GetSettingStr(QStringLiteral("RemoteControlServerPassword")), QString());
+    EXPECT_EQ(Fetch(WindowPort, "/").Body, "<html>index</html>");
+}
+
+TEST_F(RemoteControlWindowTest, TheQRCodeIsRequestedWhenTheWindowShows)
+{
+    Fake.Route("GET", "/v1/create-qr-code/", TFakeReply::Text(EncodedImage(120, 120, "PNG"), 200, "image/png"));
+    auto window = NewWindow();
+    window->ActiveBox()->setChecked(true);
+    EXPECT_EQ(Fake.RequestCount(), 0); // hidden: no request
+    window->show();
+    ASSERT_TRUE(WaitUntil([&] { return !window->QRImage()->pixmap().isNull(); }, 5000));
+    EXPECT_EQ(window->QRImage()->pixmap().width(), 120);
+    const TFakeRequest request = Fake.LastRequest();
+    EXPECT_EQ(request.Param("data"), window->Model()->Address());
+    EXPECT_EQ(request.Param("size"), "120x120");
+}
+
+} // namespace
