@@ -339,6 +339,8 @@ void TPlayerFrame::TrackPlay(TTrackItem *item)
     if (CurrentTrack() && FCurrentTrackStatus != tsStop)
         SetCurrentTrackStatus(tsStop);
     ++FPlayGeneration;
+    // A question about the entry left behind has no answer any more.
+    CloseTrackRetry();
     FFailuresInRow = 0;
     FRadioRetryMs = RadioRetryFirstMs;
     FCurrentPlayTrack = index;
@@ -414,6 +416,7 @@ void TPlayerFrame::PressPlayPause()
 void TPlayerFrame::Stop()
 {
     ++FPlayGeneration;
+    CloseTrackRetry();
     CloseStream();
     FreeResolvers();
     if (FCurrentTrackStatus != tsStop)

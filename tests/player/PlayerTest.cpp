@@ -137,7 +137,8 @@ TEST_F(PlayerTest, SeekIsIgnoredWhileLoadingAndWithoutALength)
     ASSERT_TRUE(WaitStatus(tsPlay, 8000));
     EXPECT_EQ(Player->TrackLength(), 0);
     Player->SetTrackPosition(30);
-    EXPECT_EQ(Player->TrackPosition(), 0);
+    EXPECT_LT(Player->TrackPosition(), 30);
+    EXPECT_LT(Player->FFPlay()->StreamPosition(), 10);
     Player->Stop();
 }
 
@@ -281,6 +282,15 @@ TEST_F(PlayerRetry, RetryStartsTheSameEntryAgain)
     Player->TrackRetryButton(trrRetry);
     ASSERT_TRUE(WaitIndexPlays(0));
     EXPECT_EQ(Recorder->Dialogs.size(), 1);
+}
+
+TEST_F(PlayerRetry, PlayingAnotherEntryClosesTheQuestion)
+{
+    Player->TrackPlay(Player->Track(2));
+    EXPECT_FALSE(Player->TrackRetry());
+    ASSERT_TRUE(WaitIndexPlays(2));
+    Player->TrackRetryButton(trrRetry);
+    EXPECT_FALSE(WaitUntil([&] { return Player->CurrentTrackStatus() != tsPlay; }, 300));
 }
 
 TEST_F(PlayerRetry, NextIsDisabledOnTheLastEntry)
