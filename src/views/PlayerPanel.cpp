@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
@@ -125,13 +126,13 @@ TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(pare
     layout->addWidget(FNavigate);
 
     auto *controls = new QHBoxLayout;
-    FPrev = new QPushButton(QStringLiteral("⏮"), this);
-    FPlay = new QPushButton(QStringLiteral("▶"), this);
-    FPause = new QPushButton(QStringLiteral("⏸"), this);
-    FNext = new QPushButton(QStringLiteral("⏭"), this);
-    FShuffle = MenuButton(QStringLiteral("🔀"), QStringLiteral("Случайный трек"), this);
+    FPrev = new QPushButton(style()->standardIcon(QStyle::SP_MediaSkipBackward), QString(), this);
+    FPlay = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QString(), this);
+    FPause = new QPushButton(style()->standardIcon(QStyle::SP_MediaPause), QString(), this);
+    FNext = new QPushButton(style()->standardIcon(QStyle::SP_MediaSkipForward), QString(), this);
+    FShuffle = MenuButton(QStringLiteral("Случайно"), QStringLiteral("Случайный трек"), this);
     FShuffle->setCheckable(true);
-    FMute = MenuButton(QStringLiteral("🔊"), QStringLiteral("Звук"), this);
+    FMute = MenuButton(QString(), QStringLiteral("Звук"), this);
     FVolume = new QSlider(Qt::Horizontal, this);
     FVolume->setRange(0, 100);
     FVolume->setFixedWidth(96);
@@ -249,7 +250,7 @@ void TPlayerPanel::RefreshDisplay()
     FFavourite->setText(display.FavouriteOn ? QStringLiteral("♥") : QStringLiteral("♡"));
     FArtist->setEnabled(display.ArtistEnabled);
     FShuffle->setChecked(FPlayer->Shuffle());
-    FMute->setText(FPlayer->Volume() == 0 ? QStringLiteral("🔇") : QStringLiteral("🔊"));
+    FMute->setIcon(style()->standardIcon(FPlayer->Volume() == 0 ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
     if (FVolume->value() != FPlayer->Volume())
         FVolume->setValue(FPlayer->Volume());
 }

@@ -44,7 +44,7 @@ void TSourcesMenuPopup::Rebuild()
         });
         if (line.Group != slgNotPinnable) {
             auto *pin = new QToolButton(widget);
-            pin->setText(line.Group == slgPinned ? QStringLiteral("📌") : QStringLiteral("📍"));
+            pin->setText(line.Group == slgPinned ? QStringLiteral("●") : QStringLiteral("○"));
             pin->setToolTip(line.Group == slgPinned ? QStringLiteral("Открепить") : QStringLiteral("Закрепить"));
             layout->addWidget(pin);
             connect(pin, &QToolButton::clicked, this, [this, i] {

@@ -20,7 +20,7 @@ QString StatusText(TTrackStatus status, const QString &number)
     case tsPlay:
         return QStringLiteral("▶");
     case tsPause:
-        return QStringLiteral("❚❚");
+        return QStringLiteral("‖");
     default:
         return number;
     }
