@@ -144,7 +144,7 @@ TEST_F(PlayerTest, SeekIsIgnoredWhileLoadingAndWithoutALength)
 
 struct TBreakCase {
     const char *Name;
-    int At;       // seconds into the 6-second stream
+    int At;       // seconds into the 12-second stream
     bool Resumes; // else the stream counts as ended
 };
 
@@ -152,8 +152,9 @@ class PlayerBreakOff : public PlayerTest, public ::testing::WithParamInterface<T
 
 TEST_P(PlayerBreakOff, ResumesWhereTheStreamBrokeOffUnlessNearTheEnd)
 {
-    Load({FileRow(TestMedia().LongWav)}, 0);
+    Load({FileRow(LongTone())}, 0);
     ASSERT_TRUE(WaitStatus(tsPlay));
+    Player->SetTrackPosition(GetParam().At);
     ASSERT_TRUE(WaitPosition(GetParam().At));
     Recorder->Statuses.clear();
     emit Player->FFPlay()->OnStreamError(Player->FFPlay(), secBrokeOff);
@@ -161,7 +162,7 @@ TEST_P(PlayerBreakOff, ResumesWhereTheStreamBrokeOffUnlessNearTheEnd)
         EXPECT_EQ(Recorder->Statuses.value(0), tsLoading);
         ASSERT_TRUE(WaitStatus(tsPlay));
         // From the start it would take seconds to get there.
-        EXPECT_TRUE(WaitUntil([&] { return Player->FFPlay()->StreamPosition() >= GetParam().At; }, 800))
+        EXPECT_TRUE(WaitUntil([&] { return Player->FFPlay()->StreamPosition() >= GetParam().At; }, 2500))
             << "played on from where it broke off";
         EXPECT_EQ(Player->PlayingTrackIndex(), 0);
     } else {
@@ -170,8 +171,9 @@ TEST_P(PlayerBreakOff, ResumesWhereTheStreamBrokeOffUnlessNearTheEnd)
     }
 }
 
+// Ten seconds before the end resumes; two seconds before the end ends the track.
 INSTANTIATE_TEST_SUITE_P(Player, PlayerBreakOff,
-                         ::testing::Values(TBreakCase{"FarFromTheEnd", 2, true}, TBreakCase{"NearTheEnd", 3, false}),
+                         ::testing::Values(TBreakCase{"FarFromTheEnd", 5, true}, TBreakCase{"NearTheEnd", 10, false}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(PlayerTest, OtherEngineErrorsAreOnlyShown)

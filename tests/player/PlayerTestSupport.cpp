@@ -6,6 +6,23 @@
 #include "storage/SqlQuery.h"
 
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+QString LongTone()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath("long-tone.wav");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=12:sample_rate=8000",
+                                "-c:a", "pcm_s16le", file});
+        if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+            ADD_FAILURE() << "ffmpeg could not make the long tone";
+        return file;
+    }();
+    return path;
+}
 
 TEngineConfig TestEngine()
 {

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// A 12-second tone, made once: long enough to tell a resume from a start.
+QString LongTone();
+
 // The engine as the tests run it: no sound device, no picture.
 TEngineConfig TestEngine();
 
