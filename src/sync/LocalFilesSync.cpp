@@ -4,7 +4,6 @@
 #include "sync/ScanPlaces.h"
 #include "sync/SourceStep.h"
 #include "sync/SourceSynchState.h"
-#include "sync/TagReader.h"
 
 TLocalFilesSync::TLocalFilesSync(const TSyncContext &context, TSourceSynchState &state, TStatusReporter &status)
     : FContext(context), FState(state), FStatus(status), FImport(context, true), FMask(AudioFileMask)
@@ -83,20 +82,31 @@ void TLocalFilesSync::ScanFolder(const QString &path)
     // Stopped below: the folders on the way back up keep their files for the next run.
     if (FState.StopRequested())
         return;
-    for (const QString &name : files)
-        ScanFile(base + name, name);
+    // Files already imported cost a look-up in the set and no tag reading.
+    QStringList paths;
+    QStringList unknown;
+    for (const QString &name : files) {
+        paths.append(base + name);
+        if (!FKnown.contains(paths.last()))
+            unknown.append(paths.last());
+    }
+    FTags.Queue(unknown);
+    for (int i = 0; i < files.size(); ++i) {
+        if (FStatus.Due()) {
+            FImport.Flush();
+            FStatus.Show(QStringLiteral("Обработка: ") + files.at(i));
+        }
+        if (FKnown.contains(paths.at(i)))
+            continue;
+        TFileTags tags;
+        if (FTags.Next(tags))
+            ImportFile(paths.at(i), tags);
+    }
 }
 
-void TLocalFilesSync::ScanFile(const QString &path, const QString &name)
+void TLocalFilesSync::ImportFile(const QString &path, const TFileTags &tags)
 {
-    if (FStatus.Due()) {
-        FImport.Flush();
-        FStatus.Show(QStringLiteral("Обработка: ") + name);
-    }
-    if (FKnown.contains(path))
-        return;
-    TFileTags tags;
-    if (!ReadFileTags(path, tags) || (tags.Artist.isEmpty() && tags.Title.isEmpty()))
+    if (tags.Artist.isEmpty() && tags.Title.isEmpty())
         return; // looked at again on the next run
     TImportItem item;
     item.Artist = tags.Artist;

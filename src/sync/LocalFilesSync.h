@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/FileList.h"
+#include "sync/TagPrefetch.h"
 #include "sync/SyncContext.h"
 #include "sync/TrackImport.h"
 
@@ -30,13 +31,14 @@ public:
     void ExcludeFolder(const QString &path);
 
 private:
-    void ScanFile(const QString &path, const QString &name);
+    void ImportFile(const QString &path, const TFileTags &tags);
 
     TSyncContext FContext;
     TSourceSynchState &FState;
     TStatusReporter &FStatus;
     TTrackImport FImport;
     TFileMask FMask;
+    TTagPrefetch FTags;
     QSet<QString> FExcluded; // lower case
     // Streams of every track source, read once per run: a file already imported costs no query.
     QSet<QString> FKnown;

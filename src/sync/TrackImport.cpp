@@ -78,11 +78,15 @@ bool TTrackImport::ImportTrack(const TImportItem &item, bool *sourceAdded)
         return false;
     }
 
-    // Nothing may wait for the web service with a transaction open.
-    Flush();
+    // A transaction stays open over the search only while the answer is quick; a slow one (the
+    // service's spacing) is waited for with everything committed.
     TMusicBrainz mb;
-    mb.Recordings.Search(QStringLiteral("recording:") + MusicBrainzQuoted(title) + QStringLiteral(" AND artist:")
-                         + MusicBrainzQuoted(artist));
+    const QString query = QStringLiteral("recording:") + MusicBrainzQuoted(title) + QStringLiteral(" AND artist:")
+        + MusicBrainzQuoted(artist);
+    if (FBatched && FBatch.IsOpen())
+        FSearch.Search(query, mb.Recordings, SlowSearchMs, [this] { Flush(); });
+    else
+        mb.Recordings.Search(query);
     const TMBRecording *match = nullptr;
     if (mb.Recordings.Count() > 0 && mb.Recordings.GetRecording(0).Score == 100
         && !mb.Recordings.GetRecording(0).Artist.MBID.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/DownloadQueue.h"
+#include "sync/RecordingSearch.h"
 #include "sync/SyncBatch.h"
 #include "sync/SyncContext.h"
 
@@ -64,6 +65,9 @@ private:
     TDB &FDB;
     bool FBatched;
     TSyncBatch FBatch;
+    // Longest wait for a search with a transaction open.
+    static constexpr int SlowSearchMs = 5;
+    TRecordingSearch FSearch;
     struct TUiEvent {
         bool Mark = false; // else a new tile
         IArtistTilesView::TNewArtist Artist;

@@ -136,7 +136,8 @@ TEST_F(LocalFilesTest, ArtistStillDownloadingKeepsTheOldDateAndTheFileComesBack)
     EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), "");
     EXPECT_EQ(State.Status(), "Следующая синхронизация: Сегодня в течении часа");
     EXPECT_TRUE(State.Due(ManualClock.Now().addSecs(3600)));
-    EXPECT_TRUE(Views.Calls().contains("ArtistsAdded Famous*"));
+    // Both new artists reach the list in one hand-back, the one still downloading with its mark.
+    EXPECT_EQ(Views.Calls(), QStringList{"ArtistsAdded Famous*,Plain"});
 }
 
 TEST_F(LocalFilesTest, AFailedImportEndsTheRunWithItsMessage)
