@@ -106,8 +106,16 @@ void TPlayerFrame::ResetQueue()
 
 void TPlayerFrame::SendPlaylistTrack(const QList<TTrackItem *> &tracks)
 {
+    // Whoever listens to the reset may free rows of its own view.
+    QList<QPointer<TTrackItem>> given;
+    for (TTrackItem *track : tracks)
+        given << track;
     ResetQueue();
-    for (TTrackItem *track : tracks) {
+    QList<TTrackItem *> mirrored;
+    for (const QPointer<TTrackItem> &track : given) {
+        if (!track)
+            continue;
+        mirrored << track;
         TTrackItem *entry = NewEntry(int(TrackIn.size()));
         entry->Assign(*track);
         entry->Number = QString::number(entry->Tag + 1);
@@ -115,7 +123,7 @@ void TPlayerFrame::SendPlaylistTrack(const QList<TTrackItem *> &tracks)
         if (entry->Sources().Count() == 1)
             entry->Sources().SetItemIndex(0);
     }
-    SetTracksOut(tracks);
+    SetTracksOut(mirrored);
     emit QueueChanged();
 }
 
@@ -352,7 +360,7 @@ void TPlayerFrame::TrackPlay(TTrackItem *item)
     item->Play();
     if (FShuffle && !FShuffleTracks)
         FShuffleTracks = QList<TTrackItem *>{item};
-    emit QueueChanged();
+    emit DisplayChanged();
 }
 
 void TPlayerFrame::PlayEntry(int index, int sourceIndex)
@@ -434,7 +442,6 @@ void TPlayerFrame::Stop()
     FDisplay.HDVisible = false;
     FShuffleTracks.reset();
     emit DisplayChanged();
-    emit QueueChanged();
 }
 
 bool TPlayerFrame::AllShufflePlayed() const

@@ -257,8 +257,12 @@ void TPlayerPanel::RefreshDisplay()
 
 void TPlayerPanel::FillRows(const QList<TTrackItem *> &items)
 {
-    for (TTrackRow *row : FQueue->findChildren<TTrackRow *>(QString(), Qt::FindDirectChildrenOnly))
-        delete row;
+    // A row may be inside its own click handler: it goes once that has returned.
+    for (TTrackRow *row : FQueue->findChildren<TTrackRow *>(QString(), Qt::FindDirectChildrenOnly)) {
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
     for (int i = 0; i < items.size(); ++i)
         FQueueLayout->insertWidget(i, new TTrackRow(items[i], true, FQueue));
 }
@@ -275,7 +279,9 @@ void TPlayerPanel::RebuildQueue()
 
 void TPlayerPanel::ShowPlaylist(int playlistID)
 {
-    delete FPlaylistRows;
+    // The rows may be in use by the click that led here.
+    if (FPlaylistRows)
+        FPlaylistRows->deleteLater();
     FPlaylistRows = nullptr;
     FShownPlaylist = playlistID;
     FPicture->setVisible(playlistID == 0);

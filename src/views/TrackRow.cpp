@@ -81,14 +81,15 @@ void TTrackRow::ShowSourcesMenu()
     if (!FItem)
         return;
     TTrackItem *owner = FItem->SourcesMenuButtonClick();
-    auto *popup = new TSourcesMenuPopup(owner, FItem, this);
+    // Not a child of the row: choosing a line may rebuild the rows.
+    auto *popup = new TSourcesMenuPopup(owner, FItem, nullptr);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->popup(FSources->mapToGlobal(QPoint(0, FSources->height())));
 }
 
 void TTrackRow::mouseReleaseEvent(QMouseEvent *event)
 {
+    QWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && FItem)
         FItem->Click();
-    QWidget::mouseReleaseEvent(event);
 }

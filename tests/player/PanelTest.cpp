@@ -2,10 +2,12 @@
 
 #include "views/AddSourceDialog.h"
 #include "views/PlayerPanel.h"
+#include "views/TrackRow.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -84,6 +86,37 @@ TEST_F(TPlayerTest, TheAddSourceDialogOffersItsActionOnlyForAValidChoice)
     ASSERT_TRUE(dialog.Confirm());
     EXPECT_EQ(dialog.Source().SourceType, stFile);
     EXPECT_EQ(dialog.Source().SourceName, "tone.mp3");
+}
+
+} // namespace
+
+namespace {
+
+// Clicking a row may rebuild the very rows under the click: the playlist view gives way to the queue.
+TEST_F(TPlayerTest, ClickingAPlaylistRowLoadsItAndShowsTheQueue)
+{
+    Player->Playlists().Load();
+    const int id = Player->Playlists().Create("Mix");
+    for (const QString &path : {TestMedia().Wav, TestMedia().Mp3})
+        FileRow(path)->AddInPlaylist(id);
+    TPlayerPanel panel(Player.get());
+    panel.resize(400, 600);
+    panel.show();
+    panel.ShowPlaylist(id);
+    QList<TTrackRow *> rows = panel.findChildren<TTrackRow *>();
+    ASSERT_EQ(rows.size(), 2);
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    EXPECT_EQ(panel.ShownPlaylist(), 0);
+    EXPECT_EQ(Player->Count(), 2);
+    ASSERT_TRUE(WaitStatus(tsPlay));
+    EXPECT_EQ(Playing(), TestMedia().Mp3);
+
+    // A queue row clicked plays its entry.
+    WaitUntil([] { return false; }, 50);
+    rows = panel.findChildren<TTrackRow *>();
+    ASSERT_EQ(rows.size(), 2);
+    QTest::mouseClick(rows[0], Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return Player->PlayingTrackIndex() == 0 && Player->CurrentTrackStatus() == tsPlay; }, 5000));
 }
 
 } // namespace
