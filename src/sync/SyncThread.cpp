@@ -2,6 +2,8 @@
 
 #include "support/Clock.h"
 
+#include <algorithm>
+
 TSyncThread::TSyncThread(std::function<void()> pass, QObject *ui) : FPass(std::move(pass)), FThread(ui)
 {
 }
@@ -20,9 +22,9 @@ void TSyncThread::Start()
         while (!FStop) {
             FPass();
             ++FPasses;
-            if (FStop)
-                break;
-            Clock().Sleep(PauseMs);
+            // In slices, so that an owner that goes away is not kept waiting for the hour.
+            for (qint64 slept = 0; slept < PauseMs && !FStop; slept += PauseSliceMs)
+                Clock().Sleep(std::min(PauseSliceMs, PauseMs - slept));
         }
     });
 }

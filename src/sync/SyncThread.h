@@ -10,6 +10,7 @@
 class TSyncThread {
 public:
     static constexpr qint64 PauseMs = 3600000;
+    static constexpr qint64 PauseSliceMs = 1000;
 
     explicit TSyncThread(std::function<void()> pass, QObject *ui = nullptr);
     // Asks the loop to end after its current step's pass and waits for it (tests).

@@ -56,11 +56,8 @@ TEST_F(LibrarySyncTest, APassRunsTheStepsInOrderAndTheSourceOnlyWhenDue)
 
 TEST_F(LibrarySyncTest, TheMasterThreadPassesEveryHour)
 {
-    std::atomic<int> hours{0};
-    ManualClock.OnSleep = [&](qint64 ms) {
-        if (ms == 3600000)
-            ++hours;
-    };
+    std::atomic<qint64> paused{0};
+    ManualClock.OnSleep = [&](qint64 ms) { paused += ms; };
     {
         TLibrarySync sync(*DB, Context());
         sync.Load();
@@ -73,6 +70,6 @@ TEST_F(LibrarySyncTest, TheMasterThreadPassesEveryHour)
         EXPECT_GE(sync.SyncThread().Passes(), 2);
     }
     ManualClock.OnSleep = nullptr;
-    EXPECT_GE(hours.load(), 1);
+    EXPECT_GE(paused.load(), 3600000);
     EXPECT_EQ(Log().count("LocalFiles synchronization audios start"), 1);
 }
