@@ -5,6 +5,8 @@
 #include "app/MessageBox.h"
 #include "app/SignalWatcher.h"
 #include "app/SingleInstance.h"
+#include "remote/RemoteControl.h"
+#include "remote/RemoteControlModel.h"
 #include "storage/DB.h"
 #include "storage/SchemaUpgrade.h"
 #include "support/Log.h"
@@ -16,6 +18,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +94,23 @@ int RunTunelark(int argc, char **argv)
     // Where the sources window is created: the synchronisation reads the state of its sources.
     window.CreateSync();
     window.RunStartupBlock();
+    // Created hidden; its server runs whether or not it is shown.
+    TRemoteControl remoteControl(&db, window.Player());
+    window.SetRemoteControl(&remoteControl);
+    if (qEnvironmentVariableIsSet("TUNELARK_HEADLESS")) {
+        // Without a screen the remote control is the way in: on for this run, its addresses printed.
+        TRemoteControlModel *remote = remoteControl.Model();
+        if (!remote->Running())
+            remote->SetActive(true, false);
+        if (!remote->Running()) {
+            std::cerr << remote->ErrorText().toStdString() << std::endl;
+            WriteLog(QStringLiteral("Headless start without the remote control: ") + remote->ErrorText());
+            ::_exit(1);
+        }
+        std::cout << "Tunelark runs without a screen. Open the remote control in a browser:" << std::endl;
+        for (const QString &address : remote->ReachableAddresses())
+            std::cout << "  " << address.toStdString() << std::endl;
+    }
     window.SendFiles(FileArguments(QCoreApplication::arguments()));
     window.ShowAsStored();
 

@@ -193,6 +193,21 @@ void TfMain::ShowAsStored()
     FPlayer->SetVisible(true);
 }
 
+void TfMain::SetRemoteControl(QWidget *remoteControl)
+{
+    auto *bar = findChild<QWidget *>(QStringLiteral("Menu"));
+    if (!bar || !remoteControl)
+        return;
+    auto *item = new QPushButton(QStringLiteral("Пульт ДУ"), bar);
+    item->setObjectName(QStringLiteral("RemoteControlItem"));
+    bar->layout()->addWidget(item);
+    connect(item, &QPushButton::clicked, remoteControl, [remoteControl] {
+        remoteControl->show();
+        remoteControl->raise();
+        remoteControl->activateWindow();
+    });
+}
+
 void TfMain::SendFiles(const QStringList &files)
 {
     FPlayer->SendFiles(files);

@@ -49,6 +49,8 @@ public:
     void RestoreFromOtherInstance(const QStringList &files);
     // Files handed over by the shell or the command line: the player's queue, played once the window shows.
     void SendFiles(const QStringList &files);
+    // The remote-control window, shown by the menu item "Пульт ДУ".
+    void SetRemoteControl(QWidget *remoteControl);
     TPlayerFrame *Player() const { return FPlayer; }
     TPlayerPanel *PlayerPanel() const { return FPlayerPanel; }
 

@@ -17,6 +17,8 @@ TRemoteControl::TRemoteControl(TDB *db, TPlayerFrame *player, QWidget *parent, c
 {
     setWindowTitle(QStringLiteral("Дистанционное управление"));
     setObjectName(QStringLiteral("RemoteControl"));
+    // The program ends with the main window, whether or not this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel(QStringLiteral("Удаленное управление плеером"), this);

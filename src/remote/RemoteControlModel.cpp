@@ -10,6 +10,7 @@
 #include "support/Paths.h"
 
 #include <QHostInfo>
+#include <QNetworkInterface>
 
 TRemoteControlModel::TRemoteControlModel(TDB *db, TPlayerFrame *player, const QString &staticRoot, QObject *parent)
     : QObject(parent), FDB(db), FPlayer(std::make_unique<TRemotePlayer>(player))
@@ -63,7 +64,20 @@ QString TRemoteControlModel::HostName()
     return QHostInfo::localHostName().toLower();
 }
 
-void TRemoteControlModel::SetActive(bool on)
+QStringList TRemoteControlModel::ReachableAddresses() const
+{
+    QStringList addresses{FAddress};
+    QStringList loopback;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        const QString url = QStringLiteral("http://%1:%2").arg(address.toString()).arg(FPort);
+        (address.isLoopback() ? loopback : addresses) << url;
+    }
+    return addresses + loopback;
+}
+
+void TRemoteControlModel::SetActive(bool on, bool store)
 {
     FErrorVisible = false;
     if (on)
@@ -73,7 +87,8 @@ void TRemoteControlModel::SetActive(bool on)
     // The state asked for is kept, also after a failed start.
     FActive = on;
     try {
-        FDB->SetSetting(QString::fromLatin1(SettingsKeys::RemoteControlServerActive.Key), on);
+        if (store)
+            FDB->SetSetting(QString::fromLatin1(SettingsKeys::RemoteControlServerActive.Key), on);
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("Remote control settings error: ") + QString::fromUtf8(e.what()));
     }

@@ -46,8 +46,9 @@ public:
     QImage QRImage() const { return FQRImage; }
     bool FieldsEnabled() const { return FActive; }
 
-    // The check box: switches the server and stores the state.
-    void SetActive(bool on);
+    // The check box: switches the server and stores the state (a run without a screen switches it on
+    // for itself only, without storing).
+    void SetActive(bool on, bool store = true);
     // Every edit of the port field; the value is kept within 1..65534.
     void EditPort(int port);
     bool PortChanged() const { return FPortChanged; }
@@ -59,6 +60,9 @@ public:
 
     // The computer's network name in lower case, as the address shows it.
     static QString HostName();
+    // The address line and the same address by each IPv4 address of the computer (loopback last), for a
+    // run without a screen to print.
+    QStringList ReachableAddresses() const;
 
 signals:
     void Changed();
