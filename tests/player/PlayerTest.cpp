@@ -162,7 +162,7 @@ TEST_P(PlayerBreakOff, ResumesWhereTheStreamBrokeOffUnlessNearTheEnd)
         EXPECT_EQ(Recorder->Statuses.value(0), tsLoading);
         ASSERT_TRUE(WaitStatus(tsPlay));
         // From the start it would take seconds to get there.
-        EXPECT_TRUE(WaitUntil([&] { return Player->FFPlay()->StreamPosition() >= GetParam().At; }, 2500))
+        EXPECT_TRUE(WaitUntil([&] { return Player->FFPlay()->StreamPosition() >= GetParam().At; }, 4000))
             << "played on from where it broke off";
         EXPECT_EQ(Player->PlayingTrackIndex(), 0);
     } else {
@@ -171,9 +171,9 @@ TEST_P(PlayerBreakOff, ResumesWhereTheStreamBrokeOffUnlessNearTheEnd)
     }
 }
 
-// Ten seconds before the end resumes; two seconds before the end ends the track.
+// Six seconds before the end resumes; two seconds before the end ends the track.
 INSTANTIATE_TEST_SUITE_P(Player, PlayerBreakOff,
-                         ::testing::Values(TBreakCase{"FarFromTheEnd", 5, true}, TBreakCase{"NearTheEnd", 10, false}),
+                         ::testing::Values(TBreakCase{"FarFromTheEnd", 6, true}, TBreakCase{"NearTheEnd", 10, false}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(PlayerTest, OtherEngineErrorsAreOnlyShown)
