@@ -102,3 +102,11 @@ void ReloadEndpoints()
     std::lock_guard lock(gMutex);
     Load();
 }
+
+QStringList EndpointNames()
+{
+    QStringList names;
+    for (const auto &d : Defaults)
+        names << QLatin1String(d.Name);
+    return names;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Base address ("scheme://host[:port]", no trailing slash) of a web service by its fixed name
 // ("musicbrainz", "lastfm", "vk-api", "backend", ...); clients append the service's own path.
@@ -10,3 +11,6 @@ QString Endpoint(const QString &name);
 
 // Reads $TUNELARK_ENDPOINTS again (tests that change it).
 void ReloadEndpoints();
+
+// Every fixed name of the table (tests point them all at loopback).
+QStringList EndpointNames();

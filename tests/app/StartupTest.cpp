@@ -1,5 +1,6 @@
 // Runs the real program in a temporary data folder and checks what it leaves behind.
 #include "app/SingleInstance.h"
+#include "support/Endpoints.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,6 +8,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -25,6 +27,12 @@ public:
         env.insert("TUNELARK_DATA_DIR", dataFolder);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("TUNELARK_NONINTERACTIVE", "1");
+        // The workers start at once: their web requests must meet a closed loopback port, never the internet.
+        FEndpoints.open();
+        for (const QString &name : EndpointNames())
+            FEndpoints.write((name + "=http://127.0.0.1:1\n").toUtf8());
+        FEndpoints.flush();
+        env.insert("TUNELARK_ENDPOINTS", FEndpoints.fileName());
         FProcess.setProcessEnvironment(env);
         FProcess.setProcessChannelMode(QProcess::ForwardedChannels);
     }
@@ -56,6 +64,7 @@ public:
 
 private:
     QString FDataFolder;
+    QTemporaryFile FEndpoints;
     QProcess FProcess;
 };
 
@@ -121,9 +130,10 @@ TEST(Startup, FirstRunPreparesTheDataFolderAndClosesNormallyOnSigterm)
     ASSERT_TRUE(run.WaitFinished());
     EXPECT_EQ(run.ExitCode(), 0);
     const QStringList log = LogLines(data);
-    ASSERT_EQ(log.size(), 2) << log.join('\n').toStdString();
-    EXPECT_TRUE(log[0].endsWith(" Start application"));
-    EXPECT_TRUE(log[1].endsWith(" Close application"));
+    ASSERT_GE(log.size(), 2) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.first().endsWith(" Start application"));
+    EXPECT_TRUE(log.last().endsWith(" Close application"));
+    EXPECT_EQ(CountEndingWith(log, " Start application"), 1);
     EXPECT_EQ(Sql(data + "/data", "SELECT value FROM Settings WHERE key='MainFormState'"), "0");
     // 900 is below the window's minimum width.
     EXPECT_EQ(Sql(data + "/data", "SELECT value FROM Settings WHERE key='MainFormWidth'"), "970");
