@@ -30,6 +30,21 @@ bool SettingsTokenCheck(TDB *db, TSourceType type)
     }
 }
 
+// A search that runs only while the VK switch of the accounts is on.
+class TVKSwitchedSearch : public TSourceSearch {
+public:
+    explicit TVKSwitchedSearch(std::shared_ptr<TSourceSearch> search) : FSearch(std::move(search)) {}
+    QString Label() const override { return FSearch->Label(); }
+    bool Enabled(TDB *db) const override
+    {
+        return db && db->GetSetting(SettingsKeys::VKAudiosSources) && FSearch->Enabled(db);
+    }
+    QList<TFoundSource> Search(const QString &query) override { return FSearch->Search(query); }
+
+private:
+    std::shared_ptr<TSourceSearch> FSearch;
+};
+
 } // namespace
 
 TSourceKinds &TSourceKinds::Instance()
@@ -53,6 +68,11 @@ void TSourceKinds::AddSearch(std::shared_ptr<TSourceSearch> search)
 {
     std::lock_guard lock(gKindsMutex);
     FSearches.push_back(std::move(search));
+}
+
+void TSourceKinds::AddVKSearch(std::shared_ptr<TSourceSearch> search)
+{
+    AddSearch(std::make_shared<TVKSwitchedSearch>(std::move(search)));
 }
 
 void TSourceKinds::ResetSearches()

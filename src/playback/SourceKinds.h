@@ -53,6 +53,9 @@ public:
     // Searches in lookup order; YouTube and SoundCloud are there from the start.
     std::vector<std::shared_ptr<TSourceSearch>> Searches() const;
     void AddSearch(std::shared_ptr<TSourceSearch> search);
+    // The VK audio search, once the VK client exists: it runs only while the accounts' switch
+    // VKAudiosSources is on.
+    void AddVKSearch(std::shared_ptr<TSourceSearch> search);
     // Puts the built-in searches back (tests).
     void ResetSearches();
     void SetSearches(std::vector<std::shared_ptr<TSourceSearch>> searches);

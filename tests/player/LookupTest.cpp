@@ -164,11 +164,10 @@ TEST_F(LookupTest, RowsOutsideTheLibraryCannotBePinned)
     EXPECT_TRUE(Fake.Requests("/youtube/v3/search").size() == 1);
 }
 
-// A search of an account kind, switched by a setting, as the accounts plug theirs in.
+// A VK search as the accounts plug theirs in.
 class TSwitchedSearch : public TSourceSearch {
 public:
     QString Label() const override { return "[VK]"; }
-    bool Enabled(TDB *db) const override { return db->GetSetting(SettingsKeys::VKAudiosSources); }
     QList<TFoundSource> Search(const QString &query) override
     {
         ++Calls;
@@ -182,7 +181,7 @@ TEST_F(LookupTest, AccountKindsAreSearchedAndListedOnlyWhenSwitchedOnAndSignedIn
     YouTube(TFakeReply::Text(EmptyYouTube, 200, "application/json"));
     SoundCloud(TFakeReply::Text("[]", 200, "application/json"));
     auto vk = std::make_shared<TSwitchedSearch>();
-    TSourceKinds::Instance().AddSearch(vk);
+    TSourceKinds::Instance().AddVKSearch(vk);
     AddTrackSource(Main(), 1, "Band - Song", stVK, "5_6");
     AddTrackSource(Main(), 1, "Band - Song (file)", stFile, TestMedia().Wav);
     bool signedIn = false;
