@@ -8,6 +8,7 @@
 #include "services/BandsInTown.h"
 #include "storage/DB.h"
 #include "support/Clock.h"
+#include "support/JsonEscape.h"
 #include "support/Log.h"
 #include "support/Paths.h"
 #include "support/UrlUtils.h"
@@ -438,32 +439,53 @@ QString TRemoteRoutes::Artist(const TRemoteParams &params)
 
 QString TRemoteRoutes::Artists()
 {
-    // One listing of the picture folder instead of three look-ups per artist.
     const QString folder = Paths().ArtistImageFolder;
-    const QStringList names = QDir(folder).entryList(QDir::Files);
-    const QSet<QString> pictures(names.begin(), names.end());
+    // One listing of the picture folder instead of three look-ups per artist.
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
     std::lock_guard lock(FDbMutex);
     try {
+        // The whole list is large: it is built again only when the library or the pictures changed.
+        TSqlQuery version(FDB->Connection(TDbRole::RemoteCtrl), QStringLiteral("data_version"),
+                          QStringLiteral("PRAGMA data_version"));
+        version.Exec();
+        const qint64 dataVersion = version.Value(QStringLiteral("data_version")).toLongLong();
+        if (!FArtistsReply.isNull() && dataVersion == FArtistsDataVersion && names == FArtistsPictures)
+            return FArtistsReply;
+
+        const QSet<QString> pictures(names.begin(), names.end());
         TSqlQuery artists = FDB->Query("RC_ArtistSelect");
         artists.Exec();
         const TSqlRows &rows = artists.Rows();
-        QStringList list;
-        list.reserve(rows.Count());
+        const int idColumn = rows.IndexOf(QStringLiteral("id"));
+        const int mbidColumn = rows.IndexOf(QStringLiteral("mbid"));
+        const int nameColumn = rows.IndexOf(QStringLiteral("name"));
+        QString reply;
+        reply.reserve(64 + rows.Count() * 160);
+        reply += QStringLiteral("{ \"artists\": [");
         for (int row = 0; row < rows.Count(); ++row) {
-            const qint64 id = Int(rows, row, "id");
+            const QVariantList &data = rows.Data.at(row);
+            const qint64 id = data.value(idColumn).toLongLong();
+            const QString idText = QString::number(id);
             QString image = ArtistBlank;
             for (const char *extension : {".jpg", ".png", ".gif"}) {
-                const QString name = QString::number(id) + QLatin1String(extension);
+                const QString name = idText + QLatin1String(extension);
                 if (pictures.contains(name)) {
                     image = TStaticFiles::ReplyImagePath(folder + name);
                     break;
                 }
             }
-            list << JsonObject({JsonInt(QStringLiteral("id"), id), JsonText(QStringLiteral("mbid"), Text(rows, row, "mbid")),
-                                JsonText(QStringLiteral("name"), Text(rows, row, "name")),
-                                JsonText(QStringLiteral("image"), image)});
+            if (row > 0)
+                reply += u',';
+            reply += QStringLiteral("{\"id\": ") + idText + QStringLiteral(",\"mbid\": \"")
+                + JsonEscape(data.value(mbidColumn).toString()) + QStringLiteral("\",\"name\": \"")
+                + JsonEscape(data.value(nameColumn).toString()) + QStringLiteral("\",\"image\": \"") + JsonEscape(image)
+                + QStringLiteral("\"}");
         }
-        return JsonObject({JsonMember(QStringLiteral("artists"), JsonArray(list))}, true);
+        reply += QStringLiteral("]}");
+        FArtistsReply = reply;
+        FArtistsDataVersion = dataVersion;
+        FArtistsPictures = names;
+        return reply;
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("Remote control /get_artists error: ") + QString::fromUtf8(e.what()));
         return {};

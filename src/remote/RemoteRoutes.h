@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <mutex>
 
 class TDB;
@@ -72,5 +73,9 @@ private:
     mutable std::mutex FPasswordMutex;
     QString FPasswordHash;
     std::mutex FDbMutex;
+    // The last artist list, with what it was built from (under FDbMutex).
+    QString FArtistsReply;
+    qint64 FArtistsDataVersion = -1;
+    QStringList FArtistsPictures;
     TSignInGuard FGuard;
 };

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +19,7 @@ namespace {
 class TThreadPerConnection : public httplib::TaskQueue {
 public:
     static constexpr size_t MaxThreads = 512;
+    static constexpr int ConnectionNice = 10;
 
     void enqueue(std::function<void()> fn) override
     {
@@ -27,6 +30,9 @@ public:
         Reap();
         auto done = std::make_shared<bool>(false);
         FThreads.push_back({std::thread([this, fn = std::move(fn), done] {
+                                // Below the user-interface thread: a flood of requests must not make the
+                                // window or the sound stutter.
+                                setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ConnectionNice);
                                 fn();
                                 std::lock_guard lock(FMutex);
                                 *done = true;
@@ -104,6 +110,8 @@ void TRemoteServer::Start(int port, const QString &host)
     server->new_task_queue = [] { return new TThreadPerConnection; };
     // Idle keep-alive connections end soon, so that stopping never waits long.
     server->set_keep_alive_timeout(1);
+    // Few reconnections: the library's listen backlog is short, and a refused connect waits a second.
+    server->set_keep_alive_max_count(1000);
     server->set_read_timeout(5);
     server->set_write_timeout(5);
     TRemoteRoutes *routes = FRoutes;
@@ -122,7 +130,7 @@ void TRemoteServer::Start(int port, const QString &host)
         if (!reply.SetCookie.isEmpty())
             res.set_header("Set-Cookie", reply.SetCookie.toStdString());
         const QByteArray type = reply.ContentType.isEmpty() ? QByteArray(TRemoteRoutes::DefaultContentType) : reply.ContentType;
-        res.set_content(reply.Body.toStdString(), type.toStdString());
+        res.set_content(reply.Body.constData(), size_t(reply.Body.size()), type.constData());
         return httplib::Server::HandlerResponse::Handled;
     });
     if (!server->bind_to_port(host.toStdString(), port))

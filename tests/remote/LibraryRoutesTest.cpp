@@ -1,6 +1,9 @@
 #include "RemoteTestSupport.h"
 
 #include "storage/SqlQuery.h"
+#include "support/Paths.h"
+
+#include <QFile>
 
 namespace {
 
@@ -20,6 +23,20 @@ TEST_F(LibraryRoutesTest, ArtistsByNameWithTheirPicturesOrTheBlankOne)
                       "{\"id\": 3,\"mbid\": \"\",\"name\": \"aria\",\"image\": \"" + ArtistImage("3.gif") + "\"},"
                       "{\"id\": 2,\"mbid\": \"mbid-q\",\"name\": \"" + Quoted + "\",\"image\": \"/img/artist_blank.png\"},"
                       "{\"id\": 1,\"mbid\": \"mbid-kino\",\"name\": \"" + Kino + "\",\"image\": \"" + ArtistImage("1.png") + "\"}]}");
+}
+
+TEST_F(LibraryRoutesTest, TheArtistListFollowsTheLibraryAndThePictures)
+{
+    const std::string before = Body("/get_artists");
+    EXPECT_EQ(Body("/get_artists"), before);
+    // Another connection adds an artist; then a picture arrives.
+    Db.Connection(TDbRole::Main).ExecDirect(QStringLiteral("INSERT INTO Artist (id, name, mbid) VALUES (4, 'Zemfira', 'mbid-z')"));
+    EXPECT_NE(Body("/get_artists").find("{\"id\": 4,\"mbid\": \"mbid-z\",\"name\": \"Zemfira\",\"image\": \"/img/artist_blank.png\"},"),
+              std::string::npos);
+    QFile picture(Paths().ArtistImageFolder + QStringLiteral("4.jpg"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    EXPECT_NE(Body("/get_artists").find("\"name\": \"Zemfira\",\"image\": \"" + ArtistImage("4.jpg") + "\"},"), std::string::npos);
 }
 
 TEST_F(LibraryRoutesTest, OneArtist)
