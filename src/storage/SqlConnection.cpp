@@ -23,6 +23,33 @@ struct TSqlConnection::TCache {
 };
 
 namespace {
+
+// SQLite's own LOWER folds ASCII only, so "ЗЕМФИРА" would never find "Земфира". This one folds every
+// letter the way Qt does and is the same as the built-in for ASCII text. The LOWER(...) indexes are
+// built through it, so every connection of the program registers it.
+void UnicodeLower(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    QByteArray lowered(text, size);
+    bool ascii = true;
+    for (char &c : lowered) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (!ascii)
+        lowered = QString::fromUtf8(text, size).toLower().toUtf8();
+    sqlite3_result_text(context, lowered.constData(), static_cast<int>(lowered.size()), SQLITE_TRANSIENT);
+}
+
 // Statement texts are the fixed texts of the catalogue; the bound is only a guard against a caller
 // that builds texts on the fly.
 constexpr qsizetype MaxCachedTexts = 512;
@@ -73,6 +100,8 @@ void TSqlConnection::OpenLocked()
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
     sqlite3_busy_timeout(db, FOptions.BusyTimeoutMs);
+    sqlite3_create_function_v2(db, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               UnicodeLower, nullptr, nullptr, nullptr);
     FDb = db;
     try {
         ExecDirect(FOptions.ForeignKeys ? QStringLiteral("PRAGMA foreign_keys=ON") : QStringLiteral("PRAGMA foreign_keys=OFF"));

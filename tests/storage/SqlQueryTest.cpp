@@ -140,3 +140,25 @@ TEST(SqlConnectionTest, AMissingFileIsNotCreated)
 }
 
 } // namespace
+
+TEST_F(SqlQueryTest, LowerFoldsEveryAlphabetAndServesItsIndex)
+{
+    const struct {
+        const char *Text;
+        const char *Lower;
+    } cases[] = {
+        {"ЗЕМФИРА", "земфира"}, {"Ёлка", "ёлка"}, {"AC/DC", "ac/dc"}, {"Mötley CRÜE", "mötley crüe"}, {"", ""},
+    };
+    TSqlQuery lower(FConnection, QStringLiteral("lower"), QStringLiteral("SELECT LOWER(:t) AS l"));
+    for (const auto &c : cases) {
+        lower.Bind(QStringLiteral("t"), QString::fromUtf8(c.Text)).Exec();
+        EXPECT_EQ(lower.Value(QStringLiteral("l")).toString(), QString::fromUtf8(c.Lower)) << c.Text;
+    }
+
+    FConnection.ExecDirect(QStringLiteral("CREATE INDEX t_lower ON t (LOWER(a))"));
+    FConnection.ExecDirect(QStringLiteral("INSERT INTO t (a) VALUES ('Земфира'), ('Кино')"));
+    TSqlQuery find(FConnection, QStringLiteral("find"), QStringLiteral("SELECT a FROM t WHERE LOWER(a)=LOWER(:a)"));
+    find.Bind(QStringLiteral("a"), QStringLiteral("ЗЕМФИРА")).Exec();
+    ASSERT_EQ(find.RowCount(), 1);
+    EXPECT_EQ(find.Value(QStringLiteral("a")).toString(), QStringLiteral("Земфира"));
+}

@@ -65,6 +65,20 @@ INSERT INTO Track (id, id_album_release, number, title, recording_mbid) VALUES
     EXPECT_TRUE(MusicBrainz.Searches().isEmpty());
 }
 
+TEST_F(TrackImportTest, KnownCyrillicTrackInAnyLetterCaseIsFoundToo)
+{
+    Exec(R"SQL(
+INSERT INTO Artist (id, name, mbid) VALUES (1, 'Кино', 'a-kino');
+INSERT INTO Album (id, id_artist, title, id_type, mbid_group) VALUES (1, 1, 'Звезда по имени Солнце', 1, 'g1');
+INSERT INTO AlbumRelease (id, id_album, title) VALUES (1, 1, 'Звезда по имени Солнце');
+INSERT INTO Track (id, id_album_release, number, title, recording_mbid) VALUES (1, 1, '1', 'Группа крови', 'r1');
+)SQL");
+    TTrackImport import(Context());
+    EXPECT_FALSE(import.ImportTrack(Item("КИНО", "ГРУППА КРОВИ", "/m/кино.mp3")));
+    EXPECT_EQ(Count("TrackSources", QStringLiteral("stream = '/m/кино.mp3' AND id_track = 1")), 1);
+    EXPECT_TRUE(MusicBrainz.Searches().isEmpty());
+}
+
 TEST_F(TrackImportTest, OnlyAPerfectScoreCountsAsAMatch)
 {
     const struct {
