@@ -16,7 +16,7 @@ struct TBandsInTownEventVenue {
 struct TBandsInTownEvent {
     int ID = 0;
     QString Title;
-    // The venue's wall-clock time as the service gives it; held with a UTC time spec so that no
+    // The venue's wall-clock time as the service gives it; held as Qt::UTC so that no
     // daylight-saving gap of this machine alters the fields.
     QDateTime DateTime;
     QString FormattedDateTime;

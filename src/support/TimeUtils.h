@@ -7,7 +7,7 @@
 // The current time in UTC (read from Clock(), so tests can fix it).
 QDateTime NowUTC();
 
-// Unix seconds of a date-time whose wall-clock fields are read as UTC, whatever its time spec;
+// Unix seconds of a date-time whose wall-clock fields are read as UTC, whatever its Qt::TimeSpec;
 // rounded to the nearest second. 0 for an invalid date-time.
 qint64 DateTimeToUnix(const QDateTime &dateTime);
 
