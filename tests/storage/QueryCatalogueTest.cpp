@@ -84,6 +84,9 @@ const std::vector<TQueryCase> &Cases()
         {"TrackSourcesAdd", {{"id_track", 4}, {"source_name", "aria - Hero"}, {"id_source_from", 2}, {"stream", "123_456"}}, -1, 1},
         // Track 4 has no source, but track 1 has the same recording.
         {"TrackSourcesSelect", {{"id_track", 4}, {"recording_mbid", "rec-blood"}}, 1},
+        // Found through the track and through its recording: still one row.
+        {"TrackSourcesSelect", {{"id_track", 1}, {"recording_mbid", "rec-blood"}}, 1},
+        {"TrackSourcesSelect", {{"id_track", 3}, {"recording_mbid", Null}}, 1},
         {"TrackSourcesDel", {{"id_track", 1}, {"stream", "/music/kino/01.mp3"}}, -1, 1},
         {"AlbumReleaseExists", {{"artist_id", 1}, {"album_release_id", 1}}, 1},
         {"NewAlbums", {{"offset", 0}}, 1},
@@ -253,7 +256,10 @@ TEST_P(QueryCatalogueTest, RunsOnTheSmallLibrary)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryNamedQuery, QueryCatalogueTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<TQueryCase> &info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<TQueryCase> &info) {
+                             // A query may have several cases: the index keeps the names apart.
+                             return std::string(info.param.Name) + "_" + std::to_string(info.index);
+                         });
 
 TEST(QueryCatalogueCoverage, EveryNamedQueryHasACase)
 {
@@ -289,12 +295,10 @@ QStringList QueryPlan(sqlite3 *db, const QByteArray &text)
 
 TEST(QueryPlanTest, NoNamedQueryReadsAWholeBigTableWhenItNeedsAFewRows)
 {
-    // Queries that read every artist by design, and one whose OR across two tables no index can serve
-    // (the sources lookup of the player: one call per started track).
+    // Queries that read every artist by design.
     const QSet<QString> wholeTable = {QStringLiteral("ArtistSelect"), QStringLiteral("ST_MusicBrainzSynch"),
                                       QStringLiteral("ST_BandsInTownSynch"), QStringLiteral("SRT_ArtistSearch"),
-                                      QStringLiteral("RC_ArtistSelect"),
-                                      QStringLiteral("TrackSourcesSelect")};
+                                      QStringLiteral("RC_ArtistSelect")};
     TTempLibrary library;
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(library.Path().toUtf8().constData(), &db), SQLITE_OK);
