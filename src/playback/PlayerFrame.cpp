@@ -619,7 +619,11 @@ void TPlayerFrame::StreamOpened()
         Pause();
     }
     emit BalloonShown((entry->Title1() + u'\n' + entry->Artist1()).trimmed());
-    FTrackLength = qMax(0, FFPlayPanel->StreamDuration());
+    // A station is live: whatever length the engine guesses from what it buffered, it has none, so
+    // it is never sought and shows no remaining time.
+    const TSourceItem *source = entry->Sources().SelectedItem();
+    const bool live = source && source->SourceType == stRadioStream;
+    FTrackLength = live ? 0 : qMax(0, FFPlayPanel->StreamDuration());
     FTimeWithHours = HasWholeHours(FTrackLength);
     FTimeRemain = FTrackLength > 0 ? QStringLiteral(" / ") + FormatSeconds(FTrackLength, FTimeWithHours) : QString();
     entry->SetTime1(FTrackLength);
