@@ -597,9 +597,15 @@ void TPlayerFrame::SetCurrentTrackStatus(TTrackStatus status)
     if (!FPauseFlag)
         ShowButtons(status == tsLoading || status == tsBuffering || status == tsPlay);
     entry->SetStatus(status);
-    if (FCurrentPlayTrack < FPTrackOut.size() && FPTrackOut[FCurrentPlayTrack])
-        FPTrackOut[FCurrentPlayTrack]->SetStatus(status);
+    if (TTrackItem *mirror = MirroredEntry())
+        mirror->SetStatus(status);
     emit DisplayChanged();
+}
+
+TTrackItem *TPlayerFrame::MirroredEntry() const
+{
+    return FCurrentPlayTrack >= 0 && FCurrentPlayTrack < FPTrackOut.size() ? FPTrackOut[FCurrentPlayTrack].data()
+                                                                            : nullptr;
 }
 
 // ---- Stream events ----
@@ -627,8 +633,8 @@ void TPlayerFrame::StreamOpened()
     FTimeWithHours = HasWholeHours(FTrackLength);
     FTimeRemain = FTrackLength > 0 ? QStringLiteral(" / ") + FormatSeconds(FTrackLength, FTimeWithHours) : QString();
     entry->SetTime1(FTrackLength);
-    if (FCurrentPlayTrack < FPTrackOut.size() && FPTrackOut[FCurrentPlayTrack])
-        FPTrackOut[FCurrentPlayTrack]->SetTime1(FTrackLength);
+    if (TTrackItem *mirror = MirroredEntry())
+        mirror->SetTime1(FTrackLength);
     emit DisplayChanged();
 }
 

@@ -245,6 +245,8 @@ private:
     bool FWaitPlay = false;
     bool FVisible = false;
     QList<QPointer<TTrackItem>> FPTrackOut;
+    // The mirrored row of the current entry in the view that started the queue, if any.
+    TTrackItem *MirroredEntry() const;
     int FAlbumReleaseID = 0;
     QString FDiscID;
     TPlayerDisplay FDisplay;

@@ -6,6 +6,7 @@
 #include "support/UrlUtils.h"
 #include "support/XmlReader.h"
 
+#include <functional>
 #include <initializer_list>
 
 namespace {
@@ -315,79 +316,69 @@ void TMBReleaseGroups::Search(const QString &albumName)
     }
 }
 
-void TMBReleaseGroups::LookupByArtistID(const QString &artistID)
+namespace {
+
+// Reads the release groups of path page by page (100 a page), handing each to read, while a page holds
+// more than lastPageBelow entries.
+void ReadReleaseGroupPages(const QString &path, qsizetype lastPageBelow, const std::function<void(const TXmlNode &)> &read)
 {
-    FItems.clear();
-    const QString id = IdPart(artistID);
     int n = 0;
     qsizetype pageCount = 0;
     do {
-        const QByteArray body = MusicBrainzSpacedGet(QStringLiteral("/ws/2/release-group?artist=") + id
-                                                     + QStringLiteral("&limit=") + PageSize
+        const QByteArray body = MusicBrainzSpacedGet(path + QStringLiteral("&limit=") + PageSize
                                                      + QStringLiteral("&offset=") + Offset(n));
         n += 100;
         const QList<TXmlNode> children = DocumentElement(body).Child(QStringLiteral("release-group-list")).Children();
         pageCount = children.size();
-        for (const TXmlNode &node : children) {
-            TMBReleaseGroup group;
-            group.MBID = MBIDText(Attr(node, "id"));
-            group.ReleaseType = MBReleaseTypeFromText(Attr(node, "type"));
-            group.Title = Text(node, "title");
-            group.Date = Text(node, "first-release-date");
-            FItems.push_back(group);
-        }
-    } while (pageCount > 0);
+        for (const TXmlNode &node : children)
+            read(node);
+    } while (pageCount > lastPageBelow);
+}
+
+} // namespace
+
+void TMBReleaseGroups::LookupByArtistID(const QString &artistID)
+{
+    FItems.clear();
+    ReadReleaseGroupPages(QStringLiteral("/ws/2/release-group?artist=") + IdPart(artistID), 0, [this](const TXmlNode &node) {
+        TMBReleaseGroup group;
+        group.MBID = MBIDText(Attr(node, "id"));
+        group.ReleaseType = MBReleaseTypeFromText(Attr(node, "type"));
+        group.Title = Text(node, "title");
+        group.Date = Text(node, "first-release-date");
+        FItems.push_back(group);
+    });
 }
 
 void TMBReleaseGroups::SearchByArtistID(const QString &artistID)
 {
     FItems.clear();
     const QString id = IdPart(artistID);
-
-    int n = 0;
-    qsizetype pageCount = 0;
-    do {
-        const QByteArray body = MusicBrainzSpacedGet(QStringLiteral("/ws/2/release-group/?query=arid:") + id
-                                                     + QStringLiteral("&limit=") + PageSize
-                                                     + QStringLiteral("&offset=") + Offset(n));
-        n += 100;
-        const QList<TXmlNode> children = DocumentElement(body).Child(QStringLiteral("release-group-list")).Children();
-        pageCount = children.size();
-        for (const TXmlNode &node : children) {
-            TMBReleaseGroup group;
-            group.MBID = MBIDText(Attr(node, "id"));
-            group.ReleaseType = MBReleaseTypeFromText(Attr(node, "type"));
-            group.Title = Text(node, "title");
-            group.Official = false;
-            for (const TXmlNode &r : node.Child(QStringLiteral("release-list")).Children()) {
-                const TMBReleaseStatus status = MBReleaseStatusFromText(Text(r, "status"));
-                if (status == mbrsOfficial || status == mbrsUnknown) {
-                    group.Official = true;
-                    break;
-                }
-            }
-            FItems.push_back(group);
-        }
-    } while (pageCount > 99);
-
-    n = 0;
-    do {
-        const QByteArray body = MusicBrainzSpacedGet(QStringLiteral("/ws/2/release-group?artist=") + id
-                                                     + QStringLiteral("&limit=") + PageSize
-                                                     + QStringLiteral("&offset=") + Offset(n));
-        n += 100;
-        const QList<TXmlNode> children = DocumentElement(body).Child(QStringLiteral("release-group-list")).Children();
-        pageCount = children.size();
-        for (const TXmlNode &node : children) {
-            const QString childID = Attr(node, "id");
-            for (TMBReleaseGroup &group : FItems) {
-                if (group.MBID == childID) {
-                    group.Date = Text(node, "first-release-date");
-                    break;
-                }
+    ReadReleaseGroupPages(QStringLiteral("/ws/2/release-group/?query=arid:") + id, 99, [this](const TXmlNode &node) {
+        TMBReleaseGroup group;
+        group.MBID = MBIDText(Attr(node, "id"));
+        group.ReleaseType = MBReleaseTypeFromText(Attr(node, "type"));
+        group.Title = Text(node, "title");
+        group.Official = false;
+        for (const TXmlNode &r : node.Child(QStringLiteral("release-list")).Children()) {
+            const TMBReleaseStatus status = MBReleaseStatusFromText(Text(r, "status"));
+            if (status == mbrsOfficial || status == mbrsUnknown) {
+                group.Official = true;
+                break;
             }
         }
-    } while (pageCount > 99);
+        FItems.push_back(group);
+    });
+    // The search gives no dates: the browse of the same artist does.
+    ReadReleaseGroupPages(QStringLiteral("/ws/2/release-group?artist=") + id, 99, [this](const TXmlNode &node) {
+        const QString childID = Attr(node, "id");
+        for (TMBReleaseGroup &group : FItems) {
+            if (group.MBID == childID) {
+                group.Date = Text(node, "first-release-date");
+                break;
+            }
+        }
+    });
 }
 
 void TMBReleaseGroups::SortByDate()
