@@ -5,8 +5,8 @@
 // the user-interface thread fires every 10 ms and records how late it ran: the window's responsiveness.
 
 #include "LibraryGenerator.h"
-#include "playback/PlayerFrame.h"
-#include "playback/SourceKinds.h"
+#include "player/PlayerFrame.h"
+#include "player/SourceKinds.h"
 #include "remote/RemotePlayer.h"
 #include "remote/RemoteRoutes.h"
 #include "remote/RemoteServer.h"

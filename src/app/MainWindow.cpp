@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainFormGeometry.h"
-#include "playback/PlayerFrame.h"
+#include "player/PlayerFrame.h"
 #include "storage/DB.h"
 #include "support/BuildConfig.h"
 #include "support/Errors.h"

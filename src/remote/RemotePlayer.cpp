@@ -1,8 +1,8 @@
 #include "remote/RemotePlayer.h"
 
-#include "playback/PlayerFrame.h"
-#include "playback/SourceKinds.h"
-#include "playback/TrackItem.h"
+#include "player/PlayerFrame.h"
+#include "player/SourceKinds.h"
+#include "player/TrackItem.h"
 #include "remote/RemoteJson.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/PlayerFrame.h"
+#include "player/PlayerFrame.h"
 #include "remote/UiCaller.h"
 
 #include <QList>

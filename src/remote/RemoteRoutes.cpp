@@ -4,7 +4,7 @@
 #include "remote/RemoteParams.h"
 #include "remote/RemotePassword.h"
 #include "remote/RemotePlayer.h"
-#include "playback/Share.h"
+#include "player/Share.h"
 #include "services/BandsInTown.h"
 #include "storage/DB.h"
 #include "support/Clock.h"

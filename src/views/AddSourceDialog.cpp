@@ -1,6 +1,6 @@
 #include "views/AddSourceDialog.h"
 
-#include "playback/AddSource.h"
+#include "player/AddSource.h"
 #include "support/Log.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/Sources.h"
+#include "player/Sources.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "views/PlayerPanel.h"
 
 #include "playback/FFPlay.h"
-#include "playback/PlayerFrame.h"
-#include "playback/TrackItem.h"
+#include "player/PlayerFrame.h"
+#include "player/TrackItem.h"
 #include "support/Log.h"
 #include "views/TrackRow.h"
 

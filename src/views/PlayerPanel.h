@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/PlayerFrame.h"
-#include "playback/TrackItem.h"
+#include "player/PlayerFrame.h"
+#include "player/TrackItem.h"
 
 #include <QMessageBox>
 #include <QPointer>

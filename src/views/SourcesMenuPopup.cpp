@@ -1,6 +1,6 @@
 #include "views/SourcesMenuPopup.h"
 
-#include "playback/TrackItem.h"
+#include "player/TrackItem.h"
 #include "views/AddSourceDialog.h"
 
 #include <QHBoxLayout>

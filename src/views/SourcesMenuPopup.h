@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QMenu>
-#include "playback/TrackItem.h"
+#include "player/TrackItem.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "views/TrackRow.h"
 
-#include "playback/TrackItem.h"
+#include "player/TrackItem.h"
 #include "views/SourcesMenuPopup.h"
 
 #include <QHBoxLayout>

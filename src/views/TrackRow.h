@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/TrackItem.h"
+#include "player/TrackItem.h"
 
 #include <QPointer>
 #include <QWidget>

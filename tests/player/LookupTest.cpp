@@ -1,7 +1,7 @@
 #include "PlayerTestSupport.h"
 
-#include "playback/LookupSources.h"
-#include "playback/SourceKinds.h"
+#include "player/LookupSources.h"
+#include "player/SourceKinds.h"
 #include "storage/SqlQuery.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "PlayerTestSupport.h"
 
 #include "app/MainWindow.h"
-#include "playback/FindArtistMBID.h"
+#include "player/FindArtistMBID.h"
 #include "services/MusicBrainz.h"
 
 #include <QElapsedTimer>

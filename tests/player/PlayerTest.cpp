@@ -1,7 +1,7 @@
 #include "PlayerTestSupport.h"
 
 #include "playback/FFPlay.h"
-#include "playback/FindArtistMBID.h"
+#include "player/FindArtistMBID.h"
 #include "playback/LoopbackServer.h"
 #include "services/MusicBrainz.h"
 

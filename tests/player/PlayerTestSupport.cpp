@@ -1,7 +1,7 @@
 #include "PlayerTestSupport.h"
 
-#include "playback/FindArtistMBID.h"
-#include "playback/SourceKinds.h"
+#include "player/FindArtistMBID.h"
+#include "player/SourceKinds.h"
 #include "services/MusicBrainz.h"
 #include "storage/SqlQuery.h"
 

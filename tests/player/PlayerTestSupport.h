@@ -2,9 +2,9 @@
 
 #include "fakes/EndpointsScope.h"
 #include "fakes/FakeService.h"
-#include "playback/PlayerFrame.h"
+#include "player/PlayerFrame.h"
 #include "playback/TestMedia.h"
-#include "playback/TrackItem.h"
+#include "player/TrackItem.h"
 #include "storage/DB.h"
 #include "storage/StorageTestSupport.h"
 

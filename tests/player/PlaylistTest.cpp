@@ -1,6 +1,6 @@
 #include "PlayerTestSupport.h"
 
-#include "playback/Playlists.h"
+#include "player/Playlists.h"
 #include "storage/SchemaUpgrade.h"
 #include "storage/SqlQuery.h"
 

@@ -1,7 +1,7 @@
 #include "PlayerTestSupport.h"
 
-#include "playback/AddSource.h"
-#include "playback/Share.h"
+#include "player/AddSource.h"
+#include "player/Share.h"
 #include "support/Errors.h"
 #include "support/UrlUtils.h"
 

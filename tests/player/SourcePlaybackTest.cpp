@@ -1,7 +1,7 @@
 #include "PlayerTestSupport.h"
 
-#include "playback/SourceKinds.h"
-#include "playback/YouTubeDL.h"
+#include "player/SourceKinds.h"
+#include "player/YouTubeDL.h"
 
 #include <QFile>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "PlayerTestSupport.h"
 
-#include "playback/FindArtistMBID.h"
-#include "playback/SourcesMenu.h"
+#include "player/FindArtistMBID.h"
+#include "player/SourcesMenu.h"
 #include "services/MusicBrainz.h"
 #include "support/Errors.h"
 

@@ -1,7 +1,7 @@
 #include "RemoteTestSupport.h"
 
-#include "playback/Share.h"
-#include "playback/TrackItem.h"
+#include "player/Share.h"
+#include "player/TrackItem.h"
 #include "remote/RemoteJson.h"
 #include "support/UrlUtils.h"
 

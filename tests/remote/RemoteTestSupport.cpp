@@ -1,6 +1,6 @@
 #include "RemoteTestSupport.h"
 
-#include "playback/SourceKinds.h"
+#include "player/SourceKinds.h"
 #include "storage/SqlQuery.h"
 #include "support/Paths.h"
 

@@ -3,7 +3,7 @@
 #include "common/ManualClock.h"
 #include "fakes/EndpointsScope.h"
 #include "fakes/FakeService.h"
-#include "playback/PlayerFrame.h"
+#include "player/PlayerFrame.h"
 #include "playback/TestMedia.h"
 #include "remote/RemotePlayer.h"
 #include "remote/RemoteRoutes.h"

@@ -2,8 +2,8 @@
 // player on the engine without a sound device, and the remote-control window with its server switched
 // on and a password set. Prints "PORT=<port>" once listening; ends when its standard input closes.
 
-#include "playback/PlayerFrame.h"
-#include "playback/SourceKinds.h"
+#include "player/PlayerFrame.h"
+#include "player/SourceKinds.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteControlModel.h"
 #include "remote/RemotePassword.h"

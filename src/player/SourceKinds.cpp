@@ -1,7 +1,7 @@
-#include "playback/SourceKinds.h"
+#include "player/SourceKinds.h"
 
-#include "playback/SoundCloud.h"
-#include "playback/YouTube3.h"
+#include "player/SoundCloud.h"
+#include "player/YouTube3.h"
 #include "storage/DB.h"
 #include "support/Errors.h"
 #include "support/UrlUtils.h"

@@ -1,4 +1,4 @@
-#include "playback/BackgroundJob.h"
+#include "support/BackgroundJob.h"
 
 #include "support/Log.h"
 #include "support/UiHandBack.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "playback/PlayerFrame.h"
-#include "playback/PlayerTypes.h"
-#include "playback/Sources.h"
-#include "playback/SourcesMenu.h"
+#include "player/PlayerFrame.h"
+#include "player/PlayerTypes.h"
+#include "player/Sources.h"
+#include "player/SourcesMenu.h"
 
 #include <QObject>
 #include <QPointer>

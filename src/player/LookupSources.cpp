@@ -1,7 +1,7 @@
-#include "playback/LookupSources.h"
+#include "player/LookupSources.h"
 
-#include "playback/PlayerFrame.h"
-#include "playback/TrackItem.h"
+#include "player/PlayerFrame.h"
+#include "player/TrackItem.h"
 #include "services/ServiceErrors.h"
 #include "storage/DB.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/BackgroundJob.h"
+#include "support/BackgroundJob.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "playback/PlayerFrame.h"
+#include "player/PlayerFrame.h"
 
 #include "playback/FFPlay.h"
-#include "playback/TrackItem.h"
-#include "playback/YouTubeDL.h"
+#include "player/TrackItem.h"
+#include "player/YouTubeDL.h"
 #include "storage/DB.h"
 #include "support/Errors.h"
 #include "support/Log.h"

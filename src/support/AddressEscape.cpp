@@ -1,4 +1,4 @@
-#include "playback/AddressEscape.h"
+#include "support/AddressEscape.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "playback/SourcesMenu.h"
+#include "player/SourcesMenu.h"
 
 int TSourcesMenu::IndexOfTag(int tag) const
 {

@@ -1,4 +1,4 @@
-#include "playback/Sources.h"
+#include "player/Sources.h"
 
 #include "support/Endpoints.h"
 #include "support/Errors.h"

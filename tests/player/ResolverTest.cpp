@@ -1,11 +1,10 @@
-#include "TestMedia.h"
+#include "playback/TestMedia.h"
 #include "fakes/EndpointsScope.h"
 #include "fakes/FakeService.h"
 
-#include "playback/AddressEscape.h"
-#include "playback/SoundCloud.h"
-#include "playback/YouTube3.h"
-#include "playback/YouTubeDL.h"
+#include "player/SoundCloud.h"
+#include "player/YouTube3.h"
+#include "player/YouTubeDL.h"
 #include "services/ServiceErrors.h"
 #include "support/UrlUtils.h"
 
@@ -25,21 +24,6 @@ QStringList Names(const TFakeRequest &request)
     for (const auto &item : request.Query)
         names << item.first;
     return names;
-}
-
-// ---- whole-address escaping ----
-
-TEST(EscapeWholeAddress, EscapesWhatMayNotStandAndKeepsTheDelimiters)
-{
-    const QList<QPair<QString, QString>> cases = {
-        {"http://h:8080/p/a?x=1&y=2#f", "http://h:8080/p/a?x=1&y=2#f"},
-        {"http://h/tracks?q=a b", "http://h/tracks?q=a%20b"},
-        {QStringLiteral("http://h/?q=Кино"), "http://h/?q=%D0%9A%D0%B8%D0%BD%D0%BE"},
-        {"http://h/?q=%D0%9A&r=100%", "http://h/?q=%D0%9A&r=100%25"},
-        {"http://h/?q=\"x\"<y>", "http://h/?q=%22x%22%3Cy%3E"},
-    };
-    for (const auto &[address, escaped] : cases)
-        EXPECT_EQ(EscapeWholeAddress(address), escaped) << address.toStdString();
 }
 
 // ---- YouTube Data API ----

@@ -1,6 +1,6 @@
-#include "playback/Share.h"
+#include "player/Share.h"
 
-#include "playback/SoundCloud.h"
+#include "player/SoundCloud.h"
 #include "support/Endpoints.h"
 #include "support/UrlUtils.h"
 

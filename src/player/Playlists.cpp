@@ -1,6 +1,6 @@
-#include "playback/Playlists.h"
+#include "player/Playlists.h"
 
-#include "playback/TrackItem.h"
+#include "player/TrackItem.h"
 #include "storage/DB.h"
 #include "support/Errors.h"
 #include "support/Log.h"

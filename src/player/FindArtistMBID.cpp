@@ -1,6 +1,6 @@
-#include "playback/FindArtistMBID.h"
+#include "player/FindArtistMBID.h"
 
-#include "playback/TrackItem.h"
+#include "player/TrackItem.h"
 #include "services/MusicBrainz.h"
 #include "support/Errors.h"
 

@@ -1,4 +1,4 @@
-#include "playback/MediaFileInfo.h"
+#include "player/MediaFileInfo.h"
 
 #include <MediaInfo/MediaInfo.h>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "playback/BackgroundJob.h"
-#include "playback/SourceKinds.h"
+#include "support/BackgroundJob.h"
+#include "player/SourceKinds.h"
 
 #include <QPointer>
 #include <memory>

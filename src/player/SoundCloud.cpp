@@ -1,6 +1,6 @@
-#include "playback/SoundCloud.h"
+#include "player/SoundCloud.h"
 
-#include "playback/AddressEscape.h"
+#include "support/AddressEscape.h"
 #include "services/ServiceErrors.h"
 #include "support/Endpoints.h"
 #include "support/HttpClient.h"

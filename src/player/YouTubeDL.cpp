@@ -1,4 +1,4 @@
-#include "playback/YouTubeDL.h"
+#include "player/YouTubeDL.h"
 
 #include "support/Log.h"
 

@@ -1,4 +1,4 @@
-#include "playback/PlayerTypes.h"
+#include "player/PlayerTypes.h"
 
 #include <cmath>
 

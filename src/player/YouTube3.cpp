@@ -1,4 +1,4 @@
-#include "playback/YouTube3.h"
+#include "player/YouTube3.h"
 
 #include "services/ServiceErrors.h"
 #include "support/Endpoints.h"

@@ -2,11 +2,11 @@
 
 #include "playback/FFPlay.h"
 #include "playback/PlayEngine.h"
-#include "playback/PlayerTypes.h"
-#include "playback/Playlists.h"
-#include "playback/Share.h"
-#include "playback/SourceKinds.h"
-#include "playback/Sources.h"
+#include "player/PlayerTypes.h"
+#include "player/Playlists.h"
+#include "player/Share.h"
+#include "player/SourceKinds.h"
+#include "player/Sources.h"
 
 #include <QList>
 #include <QObject>
