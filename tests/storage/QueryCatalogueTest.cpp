@@ -302,6 +302,7 @@ TEST(QueryPlanTest, NoNamedQueryReadsAWholeBigTableWhenItNeedsAFewRows)
     TTempLibrary library;
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(library.Path().toUtf8().constData(), &db), SQLITE_OK);
+    RegisterLibraryFunctions(db);
     for (const TNamedQuery &q : QueryCatalogue()) {
         if (q.Text[0] == '\0' || wholeTable.contains(QString::fromLatin1(q.Name)))
             continue;

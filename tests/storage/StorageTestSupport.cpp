@@ -1,5 +1,6 @@
 #include "StorageTestSupport.h"
 
+#include "storage/LibraryIndexes.h"
 #include "storage/SqlQuery.h"
 #include "support/Log.h"
 
@@ -82,6 +83,8 @@ INSERT INTO Concert (id, id_artist, id_concert, title, location, date, region_la
   (1, 1, 1001, 'Кино в Москве', 'Москва, Россия', '2026-02-01T19:00:00', 55.7558, 37.6173, 'http://tickets/1001', '2026-01-10');
 INSERT INTO Bio (id_artist, bio, lang) VALUES (1, 'Советская рок-группа.', 'ru');
 )SQL"));
+    // As the program does when it connects to a library another program wrote to.
+    FillFoldedNames(connection);
 }
 
 void CreateRevision0(const QString &path)
