@@ -230,7 +230,17 @@ const std::vector<TNamedQuery> Catalogue = {
      "SELECT * FROM Artist\n"
      "WHERE \n"
      "name = :name;"},
-    {"ST_ArtistSetMBID", TDbRole::Sync, "UPDATE Artist SET mbid=:mbid WHERE id=:id"},
+    {"ST_ArtistSetMBID", TDbRole::Sync, "UPDATE Artist SET mbid=:mbid, awaiting_mbid=0 WHERE id=:id"},
+    // Artists imported by name while MusicBrainz could not be reached, identified on a later run.
+    {"ST_ArtistAwaitMBID", TDbRole::Sync, "UPDATE Artist SET awaiting_mbid=:awaiting WHERE id=:id AND mbid IS NULL"},
+    {"ST_ArtistsAwaitingMBID", TDbRole::Sync,
+     "SELECT id, name,\n"
+     "(SELECT Track.title FROM Album, AlbumRelease, Track\n"
+     " WHERE Album.id_artist=Artist.id AND AlbumRelease.id_album=Album.id AND Track.id_album_release=AlbumRelease.id\n"
+     " ORDER BY Track.id LIMIT 1) AS title\n"
+     "FROM Artist\n"
+     "WHERE awaiting_mbid=1\n"
+     "ORDER BY id"},
     {"ST_AlbumAndAlbumReleaseAdd", TDbRole::Sync,
      "/*add Album*/\n"
      "INSERT INTO Album (id_artist, title, date, id_type) values (:id_artist, :title, :date, 1);\n"

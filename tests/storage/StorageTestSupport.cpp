@@ -52,6 +52,7 @@ INSERT INTO Artist (id, name, mbid, date_added) VALUES
   (1, 'Кино', 'mbid-kino', '2025-12-01'),
   (2, 'aria', 'mbid-aria', '2025-12-02'),
   (3, 'Local Band', NULL, '2025-12-03');
+UPDATE Artist SET awaiting_mbid = 1 WHERE id = 3;
 INSERT INTO Album (id, id_artist, title, date, id_type, mbid_group, sync_date) VALUES
   (1, 1, 'Группа крови', '1988', 1, 'group-blood', NULL),
   (2, 1, 'Звезда', '1989', 1, NULL, NULL),
