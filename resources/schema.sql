@@ -1,8 +1,11 @@
--- The empty library at schema revision 4 (Resources/db_blank is generated from this file).
+-- The empty library at schema revision 5 (Resources/db_blank is generated from this file).
 -- Deleting an artist deletes its albums, releases, tracks, track sources, concerts, events and biographies;
 -- playlist rows keep their own title, artist and source with id_track set to NULL.
 -- The program also creates these indexes in a library that lacks them (src/storage/LibraryIndexes.cpp,
 -- compared with this file by the storage tests).
+-- Indexes use SQLite's own functions and collations only, so that every SQLite tool can check and
+-- rebuild them; the case-insensitive look-ups go through the folded names the program stores beside
+-- the names (NULL: not folded yet, filled in when the program connects).
 
 CREATE TABLE Settings (
   key TEXT NOT NULL UNIQUE,
@@ -12,11 +15,15 @@ CREATE TABLE Artist (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT,
   mbid TEXT,
-  date_added TEXT);
+  date_added TEXT,
+  name_folded TEXT,
+  -- 1: imported by name while MusicBrainz could not be reached; identified when it answers again.
+  awaiting_mbid INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX Artist_mbid ON Artist (mbid);
 CREATE INDEX Artist_name ON Artist (name);
 CREATE INDEX Artist_name_nocase ON Artist (name COLLATE NOCASE);
-CREATE INDEX Artist_name_lower ON Artist (LOWER(name));
+CREATE INDEX Artist_name_folded ON Artist (name_folded);
+CREATE INDEX Artist_awaiting_mbid ON Artist (awaiting_mbid);
 
 CREATE TABLE Album (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -45,10 +52,11 @@ CREATE TABLE Track (
   number TEXT,
   title TEXT,
   time INTEGER,
-  recording_mbid TEXT);
+  recording_mbid TEXT,
+  title_folded TEXT);
 CREATE INDEX Track_album_release ON Track (id_album_release);
 CREATE INDEX Track_recording_mbid ON Track (recording_mbid);
-CREATE INDEX Track_title_lower ON Track (LOWER(title));
+CREATE INDEX Track_title_folded ON Track (title_folded);
 
 CREATE TABLE TrackSources (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -83,7 +91,10 @@ CREATE INDEX PlaylistTrack_track ON PlaylistTrack (id_track);
 CREATE TABLE Download (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   id_type INTEGER,
-  value TEXT);
+  value TEXT,
+  -- A failed item waits until then (UTC "yyyy-MM-ddTHH:mm:ss"); failures makes the pause grow.
+  retry_at TEXT,
+  failures INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX Download_value_type ON Download (value, id_type);
 
 CREATE TABLE LastEvent (
@@ -118,4 +129,4 @@ CREATE TABLE Radio (
   stream TEXT);
 
 INSERT INTO Playlist (name, id_type) VALUES ('Favorite', 1);
-INSERT INTO Settings (key, value) VALUES ('DB_REV', '4');
+INSERT INTO Settings (key, value) VALUES ('DB_REV', '5');

@@ -32,6 +32,17 @@ void CheckStatus(const THttpResponse &response, const QString &detail)
     throw EHttpStatusError(response.Status, RedactUrl(message));
 }
 
+bool IsServiceUnreachable(const std::exception &failure)
+{
+    if (dynamic_cast<const EHttpError *>(&failure))
+        return true;
+    if (const auto *status = dynamic_cast<const EHttpStatusError *>(&failure)) {
+        const int code = status->Status();
+        return code >= 500 || code == 408 || code == 429;
+    }
+    return false;
+}
+
 namespace {
 
 bool IsDecimalInteger(const QString &text)

@@ -18,6 +18,10 @@ THttpResponse ServiceGet(const QString &url, int connectTimeoutMs = 10000, int t
 // Raises EHttpStatusError "HTTP <status>" (+ ": " + detail) unless the status is a success.
 void CheckStatus(const THttpResponse &response, const QString &detail = QString());
 
+// True for a failure to reach a web service at all (no connection, a time-out, 408, 429, a 5xx
+// answer), as opposed to a reply about the request itself.
+bool IsServiceUnreachable(const std::exception &failure);
+
 // Strict decimal conversions of reply fields: an optional sign and digits only.
 // A failure raises EConvertError "'<text>' is not a valid integer value" (or "floating point").
 int StrictInt(const QString &text);

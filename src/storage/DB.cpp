@@ -77,6 +77,12 @@ void TDB::Connect()
         // The library works without them, only slower; the next start tries again.
         WriteLog(QStringLiteral("EnsureLibraryIndexes error: ") + QString::fromUtf8(e.what()));
     }
+    try {
+        FillFoldedNames(FDConnection1);
+    } catch (const std::exception &e) {
+        // The look-ups fold such names themselves meanwhile.
+        WriteLog(QStringLiteral("FillFoldedNames error: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TDB::CloseMain()

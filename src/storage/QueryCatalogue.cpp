@@ -9,8 +9,8 @@ const std::vector<TNamedQuery> Catalogue = {
     // FDConnection1: the user-interface thread (and the search worker's GetArtistID)
     {"ArtistGetID", TDbRole::Main, "SELECT * FROM Artist WHERE mbid=:mbid"},
     {"ArtistAdd", TDbRole::Main,
-     "INSERT INTO Artist (NAME, MBID, date_added) \n"
-     "VALUES (:NAME, :MBID, :date_added)"},
+     "INSERT INTO Artist (NAME, MBID, date_added, name_folded) \n"
+     "VALUES (:NAME, :MBID, :date_added, tl_fold(:NAME))"},
     {"ArtistSelect", TDbRole::Main,
      "SELECT *,\n"
      "(SELECT id FROM download WHERE Download.value=Artist.mbid AND Download.id_type = 3 ) IS NOT null AS \"download\" \n"
@@ -195,8 +195,8 @@ const std::vector<TNamedQuery> Catalogue = {
      "INSERT INTO Download (id_type, value) \n"
      "VALUES (:id_type, :value)"},
     {"ST_ArtistAdd", TDbRole::Sync,
-     "INSERT INTO Artist (NAME, MBID, date_added) \n"
-     "VALUES (:NAME, :MBID, :date_added)"},
+     "INSERT INTO Artist (NAME, MBID, date_added, name_folded) \n"
+     "VALUES (:NAME, :MBID, :date_added, tl_fold(:NAME))"},
     {"ST_TrackSelect", TDbRole::Sync,
      "SELECT Track.*, \n"
      "(\n"
@@ -207,13 +207,15 @@ const std::vector<TNamedQuery> Catalogue = {
      "(TrackSources.id_track = Track.id OR\n"
      "Track2.recording_mbid = Track.recording_mbid)\n"
      ") as id_source  \n"
-     "FROM Artist,Album,AlbumRelease,Track \n"
+     // From the artist down (CROSS JOIN fixes the order, the unary + keeps the title index out): a
+     // title shared by thousands of tracks of other artists costs nothing.
+     "FROM Artist CROSS JOIN Album CROSS JOIN AlbumRelease CROSS JOIN Track \n"
      "WHERE \n"
      "Artist.ID=Album.id_artist AND\n"
      "Album.id=AlbumRelease.id_album AND\n"
      "AlbumRelease.id=Track.id_album_release AND\n"
-     "LOWER(Artist.name)=LOWER(:artist) AND\n"
-     "LOWER(Track.title)=LOWER(:title) \n"
+     "Artist.name_folded=tl_fold(:artist) AND\n"
+     "+Track.title_folded=tl_fold(:title) \n"
      "GROUP BY Track.recording_mbid;"},
     {"ST_TrackSourcesAdd", TDbRole::Sync,
      "INSERT INTO TrackSources (id_track, source_name, id_source_from, stream) \n"
@@ -228,7 +230,17 @@ const std::vector<TNamedQuery> Catalogue = {
      "SELECT * FROM Artist\n"
      "WHERE \n"
      "name = :name;"},
-    {"ST_ArtistSetMBID", TDbRole::Sync, "UPDATE Artist SET mbid=:mbid WHERE id=:id"},
+    {"ST_ArtistSetMBID", TDbRole::Sync, "UPDATE Artist SET mbid=:mbid, awaiting_mbid=0 WHERE id=:id"},
+    // Artists imported by name while MusicBrainz could not be reached, identified on a later run.
+    {"ST_ArtistAwaitMBID", TDbRole::Sync, "UPDATE Artist SET awaiting_mbid=:awaiting WHERE id=:id AND mbid IS NULL"},
+    {"ST_ArtistsAwaitingMBID", TDbRole::Sync,
+     "SELECT id, name,\n"
+     "(SELECT Track.title FROM Album, AlbumRelease, Track\n"
+     " WHERE Album.id_artist=Artist.id AND AlbumRelease.id_album=Album.id AND Track.id_album_release=AlbumRelease.id\n"
+     " ORDER BY Track.id LIMIT 1) AS title\n"
+     "FROM Artist\n"
+     "WHERE awaiting_mbid=1\n"
+     "ORDER BY id"},
     {"ST_AlbumAndAlbumReleaseAdd", TDbRole::Sync,
      "/*add Album*/\n"
      "INSERT INTO Album (id_artist, title, date, id_type) values (:id_artist, :title, :date, 1);\n"
@@ -248,8 +260,8 @@ const std::vector<TNamedQuery> Catalogue = {
      "AlbumRelease.date=:album_release_date AND\n"
      "AlbumRelease.title=:album_release_title;"},
     {"ST_TrackAndTrackSourceAdd", TDbRole::Sync,
-     "INSERT INTO Track (id_album_release, number, title, time) \n"
-     "VALUES (:id_album_release, :number, :title, :time);\n"
+     "INSERT INTO Track (id_album_release, number, title, time, title_folded) \n"
+     "VALUES (:id_album_release, :number, :title, :time, tl_fold(:title));\n"
      "INSERT INTO TrackSources (id_track, source_name, id_source_from, stream, stream_browse)\n"
      "VALUES (\n"
      "(SELECT id FROM Track \n"
@@ -337,8 +349,8 @@ const std::vector<TNamedQuery> Catalogue = {
      "INSERT INTO AlbumRelease (id_album, title, date, discid, mbid) \n"
      "VALUES (:id_album, :title, :date, :discid, :mbid)"},
     {"DT_TrackAdd", TDbRole::Download,
-     "INSERT INTO Track (id_album_release, number, title, time, recording_mbid) \n"
-     "VALUES (:id_album_release, :number, :title, :time, :recording_mbid)"},
+     "INSERT INTO Track (id_album_release, number, title, time, recording_mbid, title_folded) \n"
+     "VALUES (:id_album_release, :number, :title, :time, :recording_mbid, tl_fold(:title))"},
     {"DT_AlbumReleaseGetID", TDbRole::Download,
      "SELECT * FROM AlbumRelease \n"
      "WHERE id_album=:id_album AND mbid=:mbid"},

@@ -63,6 +63,24 @@ const char *const Rev4Text =
     "DROP TABLE tunelark_temp_table;\n"
     "UPDATE Settings SET value=\"4\" WHERE key=\"DB_REV\";";
 
+// Case-insensitive look-ups through folded names stored beside the names, indexed with SQLite's own
+// means only (the LOWER indexes of revision 4 were read differently by every other SQLite); the mark of
+// artists waiting for identification; the retry time of a failed queue item.
+const char *const Rev5Text =
+    "DROP INDEX IF EXISTS Artist_name_lower;\n"
+    "DROP INDEX IF EXISTS Track_title_lower;\n"
+    "ALTER TABLE Artist ADD COLUMN name_folded TEXT;\n"
+    "ALTER TABLE Artist ADD COLUMN awaiting_mbid INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE Track ADD COLUMN title_folded TEXT;\n"
+    "ALTER TABLE Download ADD COLUMN retry_at TEXT;\n"
+    "ALTER TABLE Download ADD COLUMN failures INTEGER NOT NULL DEFAULT 0;\n"
+    "UPDATE Artist SET name_folded = tl_fold(name);\n"
+    "UPDATE Track SET title_folded = tl_fold(title);\n"
+    "CREATE INDEX IF NOT EXISTS Artist_name_folded ON Artist (name_folded);\n"
+    "CREATE INDEX IF NOT EXISTS Artist_awaiting_mbid ON Artist (awaiting_mbid);\n"
+    "CREATE INDEX IF NOT EXISTS Track_title_folded ON Track (title_folded);\n"
+    "UPDATE Settings SET value=\"5\" WHERE key=\"DB_REV\";";
+
 const char *RevText(int revision)
 {
     switch (revision) {
@@ -74,6 +92,8 @@ const char *RevText(int revision)
         return Rev3Text;
     case 4:
         return Rev4Text;
+    case 5:
+        return Rev5Text;
     default:
         return nullptr;
     }

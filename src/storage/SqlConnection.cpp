@@ -25,8 +25,7 @@ struct TSqlConnection::TCache {
 namespace {
 
 // SQLite's own LOWER folds ASCII only, so "ЗЕМФИРА" would never find "Земфира". This one folds every
-// letter the way Qt does and is the same as the built-in for ASCII text. The LOWER(...) indexes are
-// built through it, so every connection of the program registers it.
+// letter the way Qt does and is the same as the built-in for ASCII text. It serves queries only.
 void UnicodeLower(sqlite3_context *context, int, sqlite3_value **argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -50,10 +49,39 @@ void UnicodeLower(sqlite3_context *context, int, sqlite3_value **argv)
     sqlite3_result_text(context, lowered.constData(), static_cast<int>(lowered.size()), SQLITE_TRANSIENT);
 }
 
+// The folded form of a name kept beside it (Artist.name_folded, Track.title_folded): full case folding
+// of every alphabet. Only the program computes it; the file itself never depends on it (no index,
+// trigger or check calls it), so any SQLite tool can read, check and rebuild the library.
+void Fold(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    const QByteArray folded = FoldName(QString::fromUtf8(text, size)).toUtf8();
+    sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
 // Statement texts are the fixed texts of the catalogue; the bound is only a guard against a caller
 // that builds texts on the fly.
 constexpr qsizetype MaxCachedTexts = 512;
 } // namespace
+
+QString FoldName(const QString &name)
+{
+    return name.toCaseFolded();
+}
+
+void RegisterLibraryFunctions(sqlite3 *db)
+{
+    // Queries only: an index on LOWER(...) would be read differently by every other SQLite.
+    sqlite3_create_function_v2(db, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               UnicodeLower, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "tl_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, Fold,
+                               nullptr, nullptr, nullptr);
+}
 
 TSqlConnection::TSqlConnection(QString roleName, QString path)
     : TSqlConnection(std::move(roleName), std::move(path), TOptions())
@@ -100,8 +128,7 @@ void TSqlConnection::OpenLocked()
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
     sqlite3_busy_timeout(db, FOptions.BusyTimeoutMs);
-    sqlite3_create_function_v2(db, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                               UnicodeLower, nullptr, nullptr, nullptr);
+    RegisterLibraryFunctions(db);
     FDb = db;
     try {
         ExecDirect(FOptions.ForeignKeys ? QStringLiteral("PRAGMA foreign_keys=ON") : QStringLiteral("PRAGMA foreign_keys=OFF"));

@@ -8,6 +8,12 @@ struct sqlite3;
 struct sqlite3_stmt;
 struct TPreparedText;
 
+// The folded form of an artist name or track title, as the library stores it beside the name.
+QString FoldName(const QString &name);
+// Registers the program's SQL functions on a connection: tl_fold(text) (FoldName) and a LOWER that
+// folds every alphabet. Neither may appear in an index, trigger, view or check.
+void RegisterLibraryFunctions(sqlite3 *db);
+
 // One SQLite connection of one role (user interface, synchronisation, download queue, ...).
 // Every statement runs under the connection's mutex, so a connection shared by two threads is
 // used by one of them at a time. Prepared statements are cached per statement text.

@@ -2,6 +2,7 @@
 
 #include "services/BandsInTown.h"
 #include "services/ServiceErrors.h"
+#include "services/ServiceHttp.h"
 #include "storage/DB.h"
 #include "support/Geo.h"
 #include "support/Log.h"
@@ -32,9 +33,14 @@ void TConcertSync::Run()
         TSqlQuery artists = FContext.DB->Query("ST_BandsInTownSynch");
         artists.Exec();
         const TSqlRows &rows = artists.Rows();
-        for (int i = 0; i < rows.Count(); ++i)
-            SyncArtist(rows.Value(i, QStringLiteral("id")).toInt(), rows.Value(i, QStringLiteral("mbid")).toString(),
-                       rows.Value(i, QStringLiteral("name")).toString(), rows.Value(i, QStringLiteral("concerts_update")));
+        for (int i = 0; i < rows.Count(); ++i) {
+            if (!SyncArtist(rows.Value(i, QStringLiteral("id")).toInt(), rows.Value(i, QStringLiteral("mbid")).toString(),
+                            rows.Value(i, QStringLiteral("name")).toString(), rows.Value(i, QStringLiteral("concerts_update")))) {
+                // Every artist after it would fail the same way: the pass stops until next round.
+                WriteLog(QStringLiteral("BandsInTownSynch stopped: BandsInTown unreachable"));
+                break;
+            }
+        }
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("BandsInTownSynch error: ") + Message(e));
     }
@@ -48,34 +54,52 @@ void TConcertSync::Run()
     });
 }
 
-void TConcertSync::SyncArtist(int artistId, const QString &mbid, const QString &name, const QVariant &concertsUpdate)
+bool TConcertSync::SyncArtist(int artistId, const QString &mbid, const QString &name, const QVariant &concertsUpdate)
 {
     const QString prefix = QStringLiteral("BandsInTown ") + name + u'[' + QString::number(artistId) + u']';
     TDB &db = *FContext.DB;
     try {
         if (RecentlySynchronised(LastEventDate(concertsUpdate.toString())))
-            return;
+            return true;
         TBandsInTownEvents events(QStringLiteral("Tunelark"));
-        try {
-            events.LookupByMBID(mbid);
-        } catch (const EHttpStatusError &e) {
-            if (e.Status() != 404) {
-                WriteLog(prefix + QStringLiteral(" HTTP protocol error: ") + e.Message());
-                return;
-            }
-            // The service does not know the artist by MBID (or it has none): try its name.
-            WriteLog(prefix + QStringLiteral(" lookup by MBID error: ") + e.Message());
+        // Without an MBID there is nothing to look up by it: straight to the name.
+        enum class TByName { Found, Failed, Unreachable };
+        const auto byName = [&]() {
             WriteLog(prefix + QStringLiteral(" try lookup by artist name"));
             try {
                 events.LookupByArtistName(name);
-            } catch (const std::exception &byName) {
-                WriteLog(prefix + QStringLiteral(" lookup by Artist name error: ") + Message(byName));
+            } catch (const std::exception &e) {
+                if (IsServiceUnreachable(e)) {
+                    WriteLog(prefix + QStringLiteral(" error: ") + Message(e));
+                    return TByName::Unreachable;
+                }
+                WriteLog(prefix + QStringLiteral(" lookup by Artist name error: ") + Message(e));
                 db.ST_EventLastUpdateSave(LastEventKey(concertsUpdate), 2, artistId);
-                return;
+                return TByName::Failed;
             }
-        } catch (const std::exception &e) {
-            WriteLog(prefix + QStringLiteral(" error: ") + Message(e));
-            return;
+            return TByName::Found;
+        };
+        if (mbid.isEmpty()) {
+            const TByName found = byName();
+            if (found != TByName::Found)
+                return found != TByName::Unreachable;
+        } else {
+            try {
+                events.LookupByMBID(mbid);
+            } catch (const EHttpStatusError &e) {
+                if (e.Status() != 404) {
+                    WriteLog(prefix + QStringLiteral(" HTTP protocol error: ") + e.Message());
+                    return !IsServiceUnreachable(e);
+                }
+                // The service does not know the artist by MBID: try its name.
+                WriteLog(prefix + QStringLiteral(" lookup by MBID error: ") + e.Message());
+                const TByName found = byName();
+                if (found != TByName::Found)
+                    return found != TByName::Unreachable;
+            } catch (const std::exception &e) {
+                WriteLog(prefix + QStringLiteral(" error: ") + Message(e));
+                return !IsServiceUnreachable(e);
+            }
         }
 
         QSet<qint64> fetched;
@@ -121,4 +145,5 @@ void TConcertSync::SyncArtist(int artistId, const QString &mbid, const QString &
     } catch (const std::exception &e) {
         WriteLog(prefix + QStringLiteral(" synchronization error: ") + Message(e));
     }
+    return true;
 }

@@ -15,7 +15,8 @@ public:
     // The whole step over the artist list; its hand-back runs also after an error of the list.
     void Run();
     // One artist; logs its own failures.
-    void SyncArtist(int artistId, const QString &mbid, const QString &name, const QVariant &concertsUpdate);
+    // False when the service could not be reached (the pass stops there).
+    bool SyncArtist(int artistId, const QString &mbid, const QString &name, const QVariant &concertsUpdate);
 
     bool NewMark() const { return FNew; }
     bool UpdatedMark() const { return FUpdated; }

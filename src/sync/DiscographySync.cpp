@@ -1,6 +1,7 @@
 #include "sync/DiscographySync.h"
 
 #include "services/MusicBrainz.h"
+#include "services/ServiceHttp.h"
 #include "storage/DB.h"
 #include "storage/ExecSQLWaitIfLocked.h"
 #include "support/Clock.h"
@@ -64,6 +65,11 @@ void TDiscographySync::Run()
             } catch (const std::exception &e) {
                 WriteLog(QStringLiteral("MusicBrainz ") + name + u'[' + QString::number(id) + QStringLiteral("] ")
                          + QStringLiteral("synchronization error: ") + QString::fromUtf8(e.what()));
+                // Every artist after it would fail the same way: the pass stops until next round.
+                if (IsServiceUnreachable(e)) {
+                    WriteLog(QStringLiteral("MusicBrainzSynch stopped: MusicBrainz unreachable"));
+                    break;
+                }
             }
         }
     } catch (const std::exception &e) {

@@ -20,6 +20,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTimeZone>
+#include <algorithm>
 #include <QSet>
 #include <cmath>
 
@@ -47,14 +49,25 @@ void WriteFile(const QString &path, const QByteArray &data)
         throw EFileWriteError(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
 }
 
-// The oldest item. Only the first row is read: the queue can hold thousands of album items.
-TSqlQuery OldestItem(TDB &db)
+// The oldest item that is not waiting after a failure. Only the first row is read: the queue can hold
+// thousands of album items.
+TSqlQuery OldestItem(TDB &db, const QString &now)
 {
     TSqlQuery query(db.Connection(TDbRole::Download), QStringLiteral("DT_DownloadSelect"),
-                    QStringLiteral("SELECT * FROM Download ORDER BY id LIMIT 1"));
-    query.Exec();
+                    QStringLiteral("SELECT * FROM Download WHERE retry_at IS NULL OR retry_at <= :now ORDER BY id LIMIT 1"));
+    query.Bind(QStringLiteral("now"), now).Exec();
     return query;
 }
+
+// Times of the queue: UTC, compared as text.
+QString QueueTime(const QDateTime &time)
+{
+    return time.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+constexpr qint64 LongestRetryPauseMs = 3600000;
+// A worker waiting for a failed item looks at the queue this often (new items, a stop).
+constexpr qint64 WaitSliceMs = 1000;
 
 // The extensions an artist picture is stored under; anything else of the address (a query string, a
 // path without extension) would give a file no view looks for.
@@ -73,19 +86,10 @@ bool IsAlbumType(TMBReleaseType type)
 
 } // namespace
 
-bool IsTransientFailure(const std::exception &failure)
+bool IsGoneFailure(const std::exception &failure)
 {
-    if (dynamic_cast<const EHttpError *>(&failure))
-        return true;
-    if (const auto *status = dynamic_cast<const EHttpStatusError *>(&failure)) {
-        const int code = status->Status();
-        return code >= 500 || code == 408 || code == 429;
-    }
-    if (dynamic_cast<const EDatabaseError *>(&failure) || dynamic_cast<const EFileWriteError *>(&failure))
-        return true;
-    // What is left of our own errors says the reply or the item cannot be used; a foreign exception
-    // (out of memory, ...) says nothing about the item.
-    return !dynamic_cast<const EError *>(&failure);
+    const auto *status = dynamic_cast<const EHttpStatusError *>(&failure);
+    return status && status->Status() == 404;
 }
 
 TDownloadQueueThread::TDownloadQueueThread(TDownloadQueue &owner)
@@ -109,10 +113,35 @@ void TDownloadQueueThread::Run()
 bool TDownloadQueueThread::RowsRemain()
 {
     try {
-        return !OldestItem(FDB).IsEmpty();
+        TSqlQuery any(FDB.Connection(TDbRole::Download), QStringLiteral("DT_DownloadAny"),
+                      QStringLiteral("SELECT id FROM Download LIMIT 1"));
+        any.Exec();
+        return !any.IsEmpty();
     } catch (const std::exception &) {
         return false;
     }
+}
+
+qint64 TDownloadQueueThread::MsUntilNextRetry()
+{
+    TSqlQuery next(FDB.Connection(TDbRole::Download), QStringLiteral("DT_DownloadNextRetry"),
+                   QStringLiteral("SELECT count(*) AS items, min(retry_at) AS retry_at FROM Download"));
+    next.Exec();
+    if (next.Value(QStringLiteral("items")).toInt() == 0)
+        return -1;
+    QDateTime at = QDateTime::fromString(next.Value(QStringLiteral("retry_at")).toString(), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    at.setTimeZone(QTimeZone::utc());
+    return at.isValid() ? std::max<qint64>(0, Clock().Now().msecsTo(at)) : 0;
+}
+
+void TDownloadQueueThread::PostponeItem(int id, int failures)
+{
+    // 10 s after the first failure, doubling up to an hour; kept in the table across restarts.
+    const qint64 pause = std::min(LongestRetryPauseMs, RetryPauseMs << std::min(failures, 20));
+    TSqlQuery later(FDB.Connection(TDbRole::Download), QStringLiteral("DT_DownloadPostpone"),
+                    QStringLiteral("UPDATE Download SET failures = failures + 1, retry_at = :retry_at WHERE id = :id"));
+    later.Bind(QStringLiteral("retry_at"), QueueTime(Clock().Now().addMSecs(pause))).Bind(QStringLiteral("id"), id);
+    ExecSQLWaitIfLocked(later);
 }
 
 TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
@@ -122,14 +151,22 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
             return TLoopEnd::Stopped;
         int id = 0;
         int type = 0;
+        int failures = 0;
         QString value;
         try {
-            const TSqlQuery item = OldestItem(FDB);
-            if (item.IsEmpty())
-                return TLoopEnd::Empty;
+            const TSqlQuery item = OldestItem(FDB, QueueTime(Clock().Now()));
+            if (item.IsEmpty()) {
+                // Only items waiting after a failure, or none at all.
+                const qint64 wait = MsUntilNextRetry();
+                if (wait < 0)
+                    return TLoopEnd::Empty;
+                Clock().Sleep(std::clamp<qint64>(wait, 1, WaitSliceMs));
+                continue;
+            }
             id = item.Value(QStringLiteral("id")).toInt();
             type = item.Value(QStringLiteral("id_type")).toInt();
             value = item.Value(QStringLiteral("value")).toString();
+            failures = item.Value(QStringLiteral("failures")).toInt();
         } catch (const std::exception &e) {
             WriteLog(QStringLiteral("DownloadQueueThread DT_DownloadSelect error ") + Message(e));
             Clock().Sleep(RetryPauseMs);
@@ -138,7 +175,13 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
         if (id == 0)
             return TLoopEnd::IdZero;
         if (RunJob(type, value) == TJobOutcome::Retry) {
-            Clock().Sleep(RetryPauseMs);
+            // The items behind it go on meanwhile.
+            try {
+                PostponeItem(id, failures);
+            } catch (const std::exception &e) {
+                WriteLog(QStringLiteral("DownloadQueueThread error ") + Message(e));
+                return TLoopEnd::Error;
+            }
             continue;
         }
         try {
@@ -184,7 +227,10 @@ TDownloadQueueThread::TJobOutcome TDownloadQueueThread::RunJob(int type, const Q
     try {
         switch (type) {
         case dtArtistImage:
-            ArtistImageDownload(value);
+            if (!ArtistImageDownload(value)) {
+                WriteLog(what + QStringLiteral("image not found"));
+                return TJobOutcome::Done;
+            }
             break;
         case dtAlbum:
             AlbumDownload(value);
@@ -204,44 +250,43 @@ TDownloadQueueThread::TJobOutcome TDownloadQueueThread::RunJob(int type, const Q
             return TJobOutcome::Done;
         }
         WriteLog(failure + e.Message());
-        return IsTransientFailure(e) ? TJobOutcome::Retry : TJobOutcome::Done;
+        // Only a reply that says the thing does not exist drops the item.
+        return IsGoneFailure(e) ? TJobOutcome::Done : TJobOutcome::Retry;
     } catch (const std::exception &e) {
         WriteLog(failure + Message(e));
-        // A failure that would repeat for ever is logged once and its item dropped, so the items
-        // behind it are not held up.
-        return IsTransientFailure(e) ? TJobOutcome::Retry : TJobOutcome::Done;
+        return TJobOutcome::Retry;
     }
 }
 
 // ---- artist picture
 
-void TDownloadQueueThread::ArtistImageDownload(const QString &value)
+bool TDownloadQueueThread::ArtistImageDownload(const QString &value)
 {
     bool ok = false;
     const int id = value.toInt(&ok);
     if (!ok || id == 0)
-        return;
+        return false;
     FArtistID = id;
     TSqlQuery artist = FDB.Query("DT_ArtistGetName");
     artist.Bind(QStringLiteral("id_artist"), id).Exec();
     if (artist.IsEmpty())
-        return; // unsubscribed meanwhile
+        return false; // unsubscribed meanwhile
     const QString name = artist.Value(QStringLiteral("name")).toString();
     const QString mbid = FDB.DT_GetArtistMBID(id);
 
     TLastFM lastfm = FContext.NewLastFM();
     try {
         if (lastfm.Artist.GetInfo(name, mbid) != 0)
-            return;
+            return false;
     } catch (const ENotConfigured &) {
-        return;
+        return false;
     }
     const TJsonObject &info = lastfm.Artist.Info;
     if (info.IsNull(QStringLiteral("artist")))
-        return;
+        return false;
     const TJsonObject artistInfo = info.Obj(QStringLiteral("artist"));
     if (artistInfo.IsNull(QStringLiteral("image")))
-        return;
+        return false;
     QString large, extralarge, mega;
     const TJsonArray images = artistInfo.Arr(QStringLiteral("image"));
     for (qsizetype i = 0; i < images.Count(); ++i) {
@@ -258,22 +303,23 @@ void TDownloadQueueThread::ArtistImageDownload(const QString &value)
     }
     const QString url = !mega.isEmpty() ? mega : !extralarge.isEmpty() ? extralarge : large;
     if (url.isEmpty())
-        return;
+        return false;
     const QString ext = PictureExtension(url);
     if (ext.isEmpty())
-        return;
+        return false;
 
     THttpRequest request;
     request.Url = url;
     const THttpResponse response = ServiceSend(request);
     if (response.Status == 301)
-        return;
+        return false;
     CheckStatus(response);
     if (response.Body.isEmpty())
-        return;
+        return false;
     WriteFile(Paths().ArtistImageFolder + QString::number(id) + ext, response.Body);
     if (FContext.Artists)
         FContext.HandBack([this] { FContext.Artists->ArtistImageChanged(FArtistID); });
+    return true;
 }
 
 // ---- the artist's albums
@@ -416,7 +462,15 @@ void TDownloadQueueThread::AlbumDownload(const QString &value)
     FAlbumID = albumId;
     FGroupMBID = groupMBID;
 
-    AlbumCover(albumId, FDB.DT_GetArtistName(artistId), title, groupMBID);
+    // The releases and tracks are stored whatever the cover services do.
+    try {
+        AlbumCover(albumId, FDB.DT_GetArtistName(artistId), title, groupMBID);
+    } catch (const EDatabaseError &) {
+        throw;
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("DownloadQueueThread artist album[") + QString::number(albumId) + QStringLiteral("] cover error: ")
+                 + Message(e));
+    }
 
     // An album built from the tags of files has no release group to ask for.
     if (!groupMBID.isEmpty()) {
@@ -478,6 +532,8 @@ void TDownloadQueueThread::AlbumDownload(const QString &value)
 
 void TDownloadQueueThread::ConcertsDownload(const QString &artistMBID)
 {
+    if (artistMBID.isEmpty())
+        return; // never "mbid_" without one
     const int artistId = FDB.DT_GetArtistID(artistMBID);
     if (artistId == 0)
         return;

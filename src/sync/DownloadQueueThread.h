@@ -8,10 +8,10 @@
 class TDB;
 class TDownloadQueue;
 
-// True for a failure that may pass by itself (no connection, a time-out, a 5xx answer, a locked or
-// busy database): the item is tried again after 10 s. Any other failure (a 4xx answer, a reply that
-// cannot be read, a value the client rejects) would fail the same way for ever.
-bool IsTransientFailure(const std::exception &failure);
+// True for a reply that says the thing asked for does not exist (404): the item is dropped. After any
+// other failure the item waits, 10 s after its first failure and twice as long after each next one
+// up to an hour, while the items behind it go on.
+bool IsGoneFailure(const std::exception &failure);
 
 // One run of the download worker: items one at a time, oldest first, on the download connection.
 class TDownloadQueueThread {
@@ -23,7 +23,8 @@ public:
     void Run();
 
     // The jobs; each raises on failure.
-    void ArtistImageDownload(const QString &value);
+    // False when no picture was stored (none known, or not a picture address).
+    bool ArtistImageDownload(const QString &value);
     void AlbumDownload(const QString &value);
     void ConcertsDownload(const QString &artistMBID);
     void ArtistAlbumsDownload(const QString &artistMBID);
@@ -35,6 +36,9 @@ private:
     TLoopEnd Loop();
     TJobOutcome RunJob(int type, const QString &value);
     bool RowsRemain();
+    // Until the earliest waiting item is due; -1 when the queue is empty.
+    qint64 MsUntilNextRetry();
+    void PostponeItem(int id, int failures);
     void QueueAlbum(int albumId);
     // The cover of the album, when it has none yet.
     void AlbumCover(int albumId, const QString &artistName, const QString &title, const QString &groupMBID);

@@ -1,6 +1,6 @@
 #include "sync/FileList.h"
 
-#include <QFile>
+#include "support/FileNames.h"
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -54,7 +54,7 @@ bool ListFolder(const QString &path, const TFileMask &fileMask, QStringList &fol
 {
     folders.clear();
     files.clear();
-    QByteArray base = QFile::encodeName(path);
+    QByteArray base = EncodeFileName(path);
     DIR *dir = opendir(base.constData());
     if (!dir) {
         if (error)
@@ -83,9 +83,9 @@ bool ListFolder(const QString &path, const TFileMask &fileMask, QStringList &fol
             }
         }
         if (type == DT_DIR) {
-            folders.append(QFile::decodeName(raw));
+            folders.append(DecodeFileName(raw));
         } else if (type == DT_REG) {
-            const QString name = QFile::decodeName(raw);
+            const QString name = DecodeFileName(raw);
             if (fileMask.Matches(name))
                 files.append(name);
         }

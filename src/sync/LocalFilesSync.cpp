@@ -1,6 +1,8 @@
 #include "sync/LocalFilesSync.h"
 
 #include "storage/DB.h"
+#include "storage/DatabaseError.h"
+#include "support/Log.h"
 #include "sync/ScanPlaces.h"
 #include "sync/SourceStep.h"
 #include "sync/SourceSynchState.h"
@@ -39,6 +41,10 @@ bool TLocalFilesSync::Run(const QStringList &folders)
     for (const QVariantList &row : streams.Rows().Data)
         FKnown.insert(row.first().toString());
 
+    // Artists imported by name while MusicBrainz was unreachable: one search each, now that it may
+    // answer again.
+    FImport.IdentifyWaitingArtists();
+
     if (!folders.isEmpty()) {
         for (const QString &folder : folders)
             ScanFolder(folder);
@@ -55,7 +61,7 @@ bool TLocalFilesSync::Run(const QStringList &folders)
         FCurrentRoot.clear();
     }
     FImport.Flush();
-    return FDownloadPending;
+    return FDownloadPending || FImport.ServiceDown();
 }
 
 void TLocalFilesSync::ScanFolder(const QString &path)
@@ -101,6 +107,8 @@ void TLocalFilesSync::ScanFolder(const QString &path)
         TFileTags tags;
         if (FTags.Next(tags))
             ImportFile(paths.at(i), tags);
+        else
+            WriteLog(FState.LogName() + QStringLiteral(" skip ") + paths.at(i) + QStringLiteral(": its tags cannot be read"));
     }
 }
 
@@ -118,8 +126,17 @@ void TLocalFilesSync::ImportFile(const QString &path, const TFileTags &tags)
     item.Stream = path;
     item.SourceKind = 7;
     bool sourceAdded = false;
-    if (FImport.ImportTrack(item, &sourceAdded))
-        FDownloadPending = true;
+    try {
+        if (FImport.ImportTrack(item, &sourceAdded))
+            FDownloadPending = true;
+    } catch (const EDatabaseError &) {
+        throw; // the library itself fails: no later file would fare better
+    } catch (const std::exception &e) {
+        // A failure of this file alone (a reply refusing its query): the files after it go on.
+        const QString message = dynamic_cast<const EError *>(&e) ? static_cast<const EError &>(e).Message()
+                                                                  : QString::fromUtf8(e.what());
+        WriteLog(FState.LogName() + QStringLiteral(" skip ") + path + QStringLiteral(" error: ") + message);
+    }
     if (sourceAdded)
         FKnown.insert(path);
     FImport.FlushIfDue();

@@ -2,6 +2,8 @@
 
 #include "services/MusicBrainz.h"
 #include "services/MusicBrainzQuery.h"
+#include "services/ServiceHttp.h"
+#include "storage/LibraryIndexes.h"
 #include "storage/DB.h"
 #include "storage/ExecSQLWaitIfLocked.h"
 #include "support/Clock.h"
@@ -19,11 +21,33 @@ QVariant TextOrNull(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+QString Message(const std::exception &e)
+{
+    if (const auto *error = dynamic_cast<const EError *>(&e))
+        return error->Message();
+    return QString::fromUtf8(e.what());
+}
+
 } // namespace
+
+
 
 TTrackImport::TTrackImport(const TSyncContext &context, bool batched)
     : FContext(context), FDB(*context.DB), FBatched(batched), FBatch(context.DB->Connection(TDbRole::Sync))
 {
+    // Names another program wrote since the start are found by the known-track check too. A locked
+    // library only delays that to the next run.
+    std::lock_guard lock(ImportLock());
+    try {
+        TSqlQuery unfolded(FDB.Connection(TDbRole::Sync), QStringLiteral("ST_Unfolded"),
+                           QStringLiteral("SELECT EXISTS (SELECT 1 FROM Artist WHERE name_folded IS NULL AND name IS NOT NULL) "
+                                          "OR EXISTS (SELECT 1 FROM Track WHERE title_folded IS NULL AND title IS NOT NULL) AS any"));
+        unfolded.Exec();
+        if (unfolded.Value(QStringLiteral("any")).toBool())
+            FillFoldedNames(FDB.Connection(TDbRole::Sync));
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("TrackImport error: ") + Message(e));
+    }
 }
 
 TTrackImport::~TTrackImport()
@@ -78,15 +102,20 @@ bool TTrackImport::ImportTrack(const TImportItem &item, bool *sourceAdded)
         return false;
     }
 
-    // A transaction stays open over the search only while the answer is quick; a slow one (the
-    // service's spacing) is waited for with everything committed.
     TMusicBrainz mb;
-    const QString query = QStringLiteral("recording:") + MusicBrainzQuoted(title) + QStringLiteral(" AND artist:")
-        + MusicBrainzQuoted(artist);
-    if (FBatched && FBatch.IsOpen())
-        FSearch.Search(query, mb.Recordings, SlowSearchMs, [this] { Flush(); });
-    else
-        mb.Recordings.Search(query);
+    if (!SearchRecording(mb, title, artist)) {
+        // Offline: the item goes in by its tags; its artist is identified once the service answers.
+        const int artistId = ArtistByName(artist);
+        TSqlQuery await = FDB.Query("ST_ArtistAwaitMBID");
+        await.Bind(QStringLiteral("awaiting"), 1).Bind(QStringLiteral("id"), artistId);
+        Write(await);
+        ImportByTags(artistId, item, title, album, sourceName);
+        if (sourceAdded)
+            *sourceAdded = true;
+        if (!FBatched)
+            Flush();
+        return true;
+    }
     const TMBRecording *match = nullptr;
     if (mb.Recordings.Count() > 0 && mb.Recordings.GetRecording(0).Score == 100
         && !mb.Recordings.GetRecording(0).Artist.MBID.isEmpty())
@@ -101,48 +130,29 @@ bool TTrackImport::ImportTrack(const TImportItem &item, bool *sourceAdded)
             if (FDB.ST_ArtistDownload(artistId, artistMBID)) {
                 pending = true;
             } else {
-                // Only a recording already in the artist's discography takes the item.
                 TSqlQuery track = FDB.Query("ST_GetTrackID");
                 track.Bind(QStringLiteral("recording_mbid"), match->MBID).Bind(QStringLiteral("stream"), item.Stream).Exec();
                 if (!track.IsEmpty()) {
                     if (track.Value(QStringLiteral("id_source")).isNull())
                         AddSource(track.Value(QStringLiteral("id")).toInt(), sourceName, item);
-                    added = true;
+                } else {
+                    // A recording outside the stored discography (a single, a live take, a second
+                    // disc): by its tags under that artist, so that it is not asked for on every run.
+                    ImportByTags(artistId, item, title, album, sourceName);
                 }
+                added = true;
             }
         } else {
             const int existing = FindArtist(QString(), artist);
-            if (existing != 0) {
-                TSqlQuery setMBID = FDB.Query("ST_ArtistSetMBID");
-                setMBID.Bind(QStringLiteral("mbid"), artistMBID).Bind(QStringLiteral("id"), existing);
-                Write(setMBID);
-                TUiEvent mark;
-                mark.Mark = true;
-                mark.Artist.Id = existing;
-                mark.Artist.MBID = artistMBID;
-                FUiEvents.append(mark);
-                QueueDownload(dtArtistAlbums, artistMBID);
-                QueueDownload(dtArtistImage, QString::number(existing));
-                QueueDownload(dtConcerts, artistMBID);
-            } else {
+            if (existing != 0)
+                Identify(existing, artistMBID);
+            else
                 FindOrAddArtist(artistMBID, artist);
-            }
             // Imported on a later run, once the discography has arrived.
             pending = true;
         }
     } else {
-        const int artistId = ArtistByName(artist);
-        const int releaseId = AlbumRelease(artistId, item.Date, album);
-        TSqlQuery add = FDB.Query("ST_TrackAndTrackSourceAdd");
-        add.Bind(QStringLiteral("id_album_release"), releaseId)
-            .Bind(QStringLiteral("number"), item.Number)
-            .Bind(QStringLiteral("title"), title)
-            .Bind(QStringLiteral("time"), item.Time < 0 ? 0 : item.Time)
-            .Bind(QStringLiteral("source_name"), sourceName)
-            .Bind(QStringLiteral("id_source_from"), item.SourceKind)
-            .Bind(QStringLiteral("stream"), item.Stream)
-            .Bind(QStringLiteral("stream_browse"), TextOrNull(item.StreamBrowse));
-        Write(add);
+        ImportByTags(ArtistByName(artist), item, title, album, sourceName);
         added = true;
     }
     if (sourceAdded)
@@ -150,6 +160,97 @@ bool TTrackImport::ImportTrack(const TImportItem &item, bool *sourceAdded)
     if (!FBatched)
         Flush();
     return pending;
+}
+
+bool TTrackImport::SearchRecording(TMusicBrainz &mb, const QString &title, const QString &artist)
+{
+    if (FServiceDown)
+        return false;
+    // A tag longer than the service accepts in a query is cut for the query only.
+    const QString query = QStringLiteral("recording:") + MusicBrainzQuoted(title.left(MaxQueryTagLength))
+        + QStringLiteral(" AND artist:") + MusicBrainzQuoted(artist.left(MaxQueryTagLength));
+    try {
+        // A transaction stays open over the search only while the answer is quick; a slow one (the
+        // service's spacing) is waited for with everything committed.
+        if (FBatched && FBatch.IsOpen())
+            FSearch.Search(query, mb.Recordings, SlowSearchMs, [this] { Flush(); });
+        else
+            mb.Recordings.Search(query);
+    } catch (const std::exception &e) {
+        if (!IsServiceUnreachable(e))
+            throw;
+        FServiceDown = true;
+        WriteLog(QStringLiteral("MusicBrainz unreachable, importing by tags until the next run: ") + Message(e));
+        return false;
+    }
+    return true;
+}
+
+void TTrackImport::ImportByTags(int artistId, const TImportItem &item, const QString &title, const QString &album,
+                                const QString &sourceName)
+{
+    const int releaseId = AlbumRelease(artistId, item.Date, album);
+    TSqlQuery add = FDB.Query("ST_TrackAndTrackSourceAdd");
+    add.Bind(QStringLiteral("id_album_release"), releaseId)
+        .Bind(QStringLiteral("number"), item.Number)
+        .Bind(QStringLiteral("title"), title)
+        .Bind(QStringLiteral("time"), item.Time < 0 ? 0 : item.Time)
+        .Bind(QStringLiteral("source_name"), sourceName)
+        .Bind(QStringLiteral("id_source_from"), item.SourceKind)
+        .Bind(QStringLiteral("stream"), item.Stream)
+        .Bind(QStringLiteral("stream_browse"), TextOrNull(item.StreamBrowse));
+    Write(add);
+}
+
+void TTrackImport::Identify(int artistId, const QString &artistMBID)
+{
+    TSqlQuery setMBID = FDB.Query("ST_ArtistSetMBID");
+    setMBID.Bind(QStringLiteral("mbid"), artistMBID).Bind(QStringLiteral("id"), artistId);
+    Write(setMBID);
+    TUiEvent mark;
+    mark.Mark = true;
+    mark.Artist.Id = artistId;
+    mark.Artist.MBID = artistMBID;
+    FUiEvents.append(mark);
+    QueueDownload(dtArtistAlbums, artistMBID);
+    QueueDownload(dtArtistImage, QString::number(artistId));
+    QueueDownload(dtConcerts, artistMBID);
+}
+
+bool TTrackImport::IdentifyWaitingArtists()
+{
+    std::lock_guard lock(ImportLock());
+    TSqlQuery waiting = FDB.Query("ST_ArtistsAwaitingMBID");
+    waiting.Exec();
+    const TSqlRows rows = waiting.Rows();
+    for (int i = 0; i < rows.Count(); ++i) {
+        const int artistId = rows.Value(i, QStringLiteral("id")).toInt();
+        const QString name = rows.Value(i, QStringLiteral("name")).toString();
+        const QString title = rows.Value(i, QStringLiteral("title")).toString();
+        TMusicBrainz mb;
+        try {
+            if (!SearchRecording(mb, title.isEmpty() ? NoTitle : title, name))
+                break;
+        } catch (const std::exception &e) {
+            // The service refused this artist's query: the artist stays known by name.
+            WriteLog(QStringLiteral("Artist ") + name + QStringLiteral(" identification error: ") + Message(e));
+        }
+        QString artistMBID;
+        if (mb.Recordings.Count() > 0 && mb.Recordings.GetRecording(0).Score == 100)
+            artistMBID = MBIDText(mb.Recordings.GetRecording(0).Artist.MBID);
+        if (!artistMBID.isEmpty() && FindArtist(artistMBID, name) == 0) {
+            WriteLog(QStringLiteral("Artist ") + name + QStringLiteral(" [") + artistMBID + QStringLiteral("] identified"));
+            Identify(artistId, artistMBID);
+        } else {
+            TSqlQuery done = FDB.Query("ST_ArtistAwaitMBID");
+            done.Bind(QStringLiteral("awaiting"), 0).Bind(QStringLiteral("id"), artistId);
+            Write(done);
+        }
+        if (!FBatched)
+            Flush();
+    }
+    Flush();
+    return !FServiceDown;
 }
 
 int TTrackImport::ArtistByName(const QString &name)

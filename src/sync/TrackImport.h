@@ -10,7 +10,12 @@
 #include <QString>
 
 class TDB;
+class TMusicBrainz;
 class TSqlQuery;
+
+// The longest artist or title text put into a recording search; longer tags are stored whole.
+inline constexpr int MaxQueryTagLength = 200;
+
 
 // One playable item found outside the library. Every text may be empty.
 struct TImportItem {
@@ -41,9 +46,19 @@ public:
     TTrackImport &operator=(const TTrackImport &) = delete;
 
     // Returns DownloadPending: the item belongs to an artist whose discography is still being
-    // downloaded and was not imported now. sourceAdded (optional) tells whether the item became a
-    // source. Raises on database and web-service errors; what was written stays.
+    // downloaded and was not imported now, or MusicBrainz could not be reached and the item was
+    // imported by its tags (its artist is identified on a later run): either way the caller's run is
+    // not complete. sourceAdded (optional) tells whether the item became a source. Once MusicBrainz
+    // could not be reached (no connection, time-out, 429, 5xx) it is not asked again by this object.
+    // Raises on database errors, and on a failure that belongs to this item (a reply refusing its
+    // query, a reply that cannot be read); what was written stays.
     bool ImportTrack(const TImportItem &item, bool *sourceAdded = nullptr);
+    // One recording search per artist imported by name during an outage; a confident match gives the
+    // artist its MBID and queues its downloads. Stops at the first failure to reach the service.
+    // Returns false when some artist is still waiting.
+    bool IdentifyWaitingArtists();
+    // MusicBrainz could not be reached during this object's life.
+    bool ServiceDown() const { return FServiceDown; }
     // The artist with this MBID, or without MBID and with exactly this name; 0 when none.
     int FindArtist(const QString &mbid, const QString &name);
     int FindOrAddArtist(const QString &mbid, const QString &name);
@@ -60,6 +75,13 @@ private:
     void AddSource(int trackId, const QString &sourceName, const TImportItem &item);
     int ArtistByName(const QString &name);
     int AlbumRelease(int artistId, const QString &date, const QString &album);
+    // The item as a track of a file-built album of this artist.
+    void ImportByTags(int artistId, const TImportItem &item, const QString &title, const QString &album,
+                      const QString &sourceName);
+    // Gives an artist known by name its MBID and queues its discography, picture and concerts.
+    void Identify(int artistId, const QString &artistMBID);
+    // Searches the recording; false (and the outage noted) when the service could not be reached.
+    bool SearchRecording(TMusicBrainz &mb, const QString &title, const QString &artist);
 
     TSyncContext FContext;
     TDB &FDB;
@@ -74,4 +96,5 @@ private:
     };
     QList<TUiEvent> FUiEvents;
     bool FWakeDownloads = false;
+    bool FServiceDown = false;
 };

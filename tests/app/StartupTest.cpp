@@ -124,7 +124,7 @@ TEST(Startup, FirstRunPreparesTheDataFolderAndClosesNormallyOnSigterm)
 
     EXPECT_TRUE(QFileInfo(data + "/image/artist").isDir());
     EXPECT_TRUE(QFileInfo(data + "/image/album").isDir());
-    EXPECT_EQ(Sql(data + "/data", "SELECT value FROM Settings WHERE key='DB_REV'"), "4");
+    EXPECT_EQ(Sql(data + "/data", "SELECT value FROM Settings WHERE key='DB_REV'"), "5");
 
     ASSERT_TRUE(run.Signal(SIGTERM));
     ASSERT_TRUE(run.WaitFinished());
@@ -200,7 +200,7 @@ TEST(Startup, UnusableDatabaseEndsTheProgramWithItsLogLine)
         QString logLine;
     };
     const TCase cases[] = {
-        {"5", "Failed to update database. Еrror: Database has a newer version than application. Application must be updated"},
+        {"6", "Failed to update database. Еrror: Database has a newer version than application. Application must be updated"},
         {"abc", "Failed to update database. Еrror: DB_REV value not found in database"},
     };
     for (const TCase &c : cases) {

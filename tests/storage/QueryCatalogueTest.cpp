@@ -131,6 +131,12 @@ const std::vector<TQueryCase> &Cases()
          [](const TSqlQuery &q, TSqlConnection &) { EXPECT_EQ(Column(q, "download"), (QVariantList{1LL})); }},
         {"ST_ArtistGetByName", {{"name", "Local Band"}}, 1},
         {"ST_ArtistSetMBID", {{"mbid", "mbid-local"}, {"id", 3}}, -1, 1},
+        {"ST_ArtistAwaitMBID", {{"awaiting", 0}, {"id", 3}}, -1, 1},
+        {"ST_ArtistsAwaitingMBID", {}, 1, -1,
+         [](const TSqlQuery &q, TSqlConnection &) {
+             EXPECT_EQ(Column(q, "name"), (QVariantList{"Local Band"}));
+             EXPECT_EQ(Column(q, "title"), (QVariantList{Null}));
+         }},
         {"ST_AlbumAndAlbumReleaseAdd", {{"id_artist", 3}, {"title", "Demo"}, {"date", "2020"}}, -1, 2,
          [](const TSqlQuery &, TSqlConnection &db) {
              EXPECT_EQ(Count(db, "AlbumRelease", "title='Demo' AND id_album=(SELECT id FROM Album WHERE title='Demo')"), 1);
@@ -302,6 +308,7 @@ TEST(QueryPlanTest, NoNamedQueryReadsAWholeBigTableWhenItNeedsAFewRows)
     TTempLibrary library;
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(library.Path().toUtf8().constData(), &db), SQLITE_OK);
+    RegisterLibraryFunctions(db);
     for (const TNamedQuery &q : QueryCatalogue()) {
         if (q.Text[0] == '\0' || wholeTable.contains(QString::fromLatin1(q.Name)))
             continue;

@@ -53,7 +53,7 @@ protected:
     QString FPath = FDir.filePath(QStringLiteral("data"));
 };
 
-TEST_F(SchemaUpgradeTest, Revision0EndsAtRevision4WithTheFavouritesAsAPlaylistAndAByteExactBackup)
+TEST_F(SchemaUpgradeTest, Revision0EndsAtRevision5WithTheFavouritesAsAPlaylistAndAByteExactBackup)
 {
     const QByteArray original = FileBytes(FPath);
     TRecordingView view;
@@ -62,7 +62,7 @@ TEST_F(SchemaUpgradeTest, Revision0EndsAtRevision4WithTheFavouritesAsAPlaylistAn
     EXPECT_EQ(view.Calls, (QStringList{QStringLiteral("show"), QStringLiteral("hide")}));
     EXPECT_EQ(FileBytes(FPath + QStringLiteral(".rev0")), original);
     EXPECT_FALSE(QFile::exists(FPath + QStringLiteral(".new")));
-    EXPECT_EQ(ReadSchemaRevision(FPath), 4);
+    EXPECT_EQ(ReadSchemaRevision(FPath), 5);
 
     TSqlConnection db(QStringLiteral("check"), FPath, HelperOptions());
     EXPECT_EQ(Count(db, QStringLiteral("sqlite_master"),
@@ -105,7 +105,7 @@ TEST_F(SchemaUpgradeTest, Revision2RunsOnlyTheLaterScripts)
     }
     ASSERT_EQ(ReadSchemaRevision(FPath), 2);
     UpgradeSchema(FPath); // Rev1 or Rev2 again would fail: their tables exist
-    EXPECT_EQ(ReadSchemaRevision(FPath), 4);
+    EXPECT_EQ(ReadSchemaRevision(FPath), 5);
     EXPECT_TRUE(QFile::exists(FPath + QStringLiteral(".rev2")));
     TSqlConnection db(QStringLiteral("check"), FPath, HelperOptions());
     EXPECT_EQ(Count(db, QStringLiteral("Radio")), 1);
@@ -120,7 +120,7 @@ TEST_F(SchemaUpgradeTest, AnUnusableRevisionIsReportedWithoutTouchingTheFile)
         {"UPDATE Settings SET value='abc' WHERE key='DB_REV'", "DB_REV value not found in database"},
         {"UPDATE Settings SET value='' WHERE key='DB_REV'", "DB_REV value not found in database"},
         {"DELETE FROM Settings WHERE key='DB_REV'", "DB_REV value not found in database"},
-        {"UPDATE Settings SET value='5' WHERE key='DB_REV'",
+        {"UPDATE Settings SET value='6' WHERE key='DB_REV'",
          "Database has a newer version than application. Application must be updated"},
     };
     for (const auto &c : cases) {
@@ -155,7 +155,7 @@ TEST_F(SchemaUpgradeTest, AnExistingBackupStopsTheUpgradeAndKeepsBothFiles)
     // Once the backup is moved away the next start upgrades.
     QFile::rename(FPath + QStringLiteral(".rev0"), FPath + QStringLiteral(".old"));
     UpgradeSchema(FPath);
-    EXPECT_EQ(ReadSchemaRevision(FPath), 4);
+    EXPECT_EQ(ReadSchemaRevision(FPath), 5);
 }
 
 TEST_F(SchemaUpgradeTest, AFailedFinalMoveLeavesTheOldDatabaseInPlace)
@@ -165,7 +165,7 @@ TEST_F(SchemaUpgradeTest, AFailedFinalMoveLeavesTheOldDatabaseInPlace)
     EXPECT_EQ(UpgradeError(FPath, &files), QStringLiteral("Rename file ") + FPath + QStringLiteral(".new error: Permission denied"));
     EXPECT_EQ(FileBytes(FPath), original);
     EXPECT_FALSE(QFile::exists(FPath + QStringLiteral(".rev0")));
-    EXPECT_EQ(ReadSchemaRevision(FPath + QStringLiteral(".new")), 4); // the upgraded copy stays behind
+    EXPECT_EQ(ReadSchemaRevision(FPath + QStringLiteral(".new")), 5); // the upgraded copy stays behind
 }
 
 TEST_F(SchemaUpgradeTest, AFailingScriptReportsSqliteTextAndLeavesTheFileAlone)
@@ -178,7 +178,7 @@ TEST_F(SchemaUpgradeTest, AFailingScriptReportsSqliteTextAndLeavesTheFileAlone)
     EXPECT_EQ(ReadSchemaRevision(FPath + QStringLiteral(".new")), 3);
 }
 
-TEST(SchemaUpgradeCurrentTest, Revision4IsNeitherCopiedNorMoved)
+TEST(SchemaUpgradeCurrentTest, TheCurrentRevisionIsNeitherCopiedNorMoved)
 {
     TTempLibrary library;
     const QByteArray original = FileBytes(library.Path());
@@ -187,7 +187,7 @@ TEST(SchemaUpgradeCurrentTest, Revision4IsNeitherCopiedNorMoved)
     EXPECT_TRUE(view.Calls.isEmpty());
     EXPECT_EQ(FileBytes(library.Path()), original);
     EXPECT_FALSE(QFile::exists(library.Path() + QStringLiteral(".new")));
-    EXPECT_FALSE(QFile::exists(library.Path() + QStringLiteral(".rev4")));
+    EXPECT_FALSE(QFile::exists(library.Path() + QStringLiteral(".rev5")));
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST(SqlConnectionTest, EveryConnectionEnforcesReferencesUsesWalAndReadsDoubleQu
         {"PRAGMA foreign_keys", 1LL},
         {"PRAGMA journal_mode", QStringLiteral("wal")},
         {"PRAGMA busy_timeout", 100LL},
-        {"SELECT value FROM Settings WHERE key=\"DB_REV\"", QStringLiteral("4")},
+        {"SELECT value FROM Settings WHERE key=\"DB_REV\"", QStringLiteral("5")},
     };
     for (const auto &check : checks)
         EXPECT_EQ(Scalar(connection, QString::fromLatin1(check.Sql)), check.Expected) << check.Sql;

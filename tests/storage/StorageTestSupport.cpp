@@ -1,5 +1,6 @@
 #include "StorageTestSupport.h"
 
+#include "storage/LibraryIndexes.h"
 #include "storage/SqlQuery.h"
 #include "support/Log.h"
 
@@ -51,6 +52,7 @@ INSERT INTO Artist (id, name, mbid, date_added) VALUES
   (1, 'Кино', 'mbid-kino', '2025-12-01'),
   (2, 'aria', 'mbid-aria', '2025-12-02'),
   (3, 'Local Band', NULL, '2025-12-03');
+UPDATE Artist SET awaiting_mbid = 1 WHERE id = 3;
 INSERT INTO Album (id, id_artist, title, date, id_type, mbid_group, sync_date) VALUES
   (1, 1, 'Группа крови', '1988', 1, 'group-blood', NULL),
   (2, 1, 'Звезда', '1989', 1, NULL, NULL),
@@ -82,6 +84,8 @@ INSERT INTO Concert (id, id_artist, id_concert, title, location, date, region_la
   (1, 1, 1001, 'Кино в Москве', 'Москва, Россия', '2026-02-01T19:00:00', 55.7558, 37.6173, 'http://tickets/1001', '2026-01-10');
 INSERT INTO Bio (id_artist, bio, lang) VALUES (1, 'Советская рок-группа.', 'ru');
 )SQL"));
+    // As the program does when it connects to a library another program wrote to.
+    FillFoldedNames(connection);
 }
 
 void CreateRevision0(const QString &path)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
+#include <QTimeZone>
 #include <atomic>
 
 namespace {
@@ -32,7 +33,7 @@ protected:
         // Last.fm knows no picture unless a test says otherwise.
         Fake.Fixture("GET", "/2.0/", "lastfm/error-6-artist-not-found.json", {{"method", "artist.getinfo"}});
         ManualClock.OnSleep = [this](qint64 ms) {
-            if (ms == 10000)
+            if (ms >= 10000)
                 ++Pauses;
         };
     }
@@ -100,7 +101,7 @@ TEST_F(DownloadQueueTest, ItemsAreDoneOldestFirstAndRemoved)
     Fake.Route("GET", "/artists/mbid_mb-band/events", TFakeReply::Text("<events/>", 200, "application/xml"));
 
     Drain();
-    EXPECT_EQ(WorkerLog(), (QStringList{"artist[1] image success", QStringLiteral("artist album[%1] success").arg(first),
+    EXPECT_EQ(WorkerLog(), (QStringList{"artist[1] image not found", QStringLiteral("artist album[%1] success").arg(first),
                                         QStringLiteral("artist album[%1] success").arg(second), "artist[mb-band] сoncerts success"}));
     EXPECT_EQ(Count("Download"), 0);
     EXPECT_TRUE(QFile::exists(Paths().AlbumImageFolder + QString::number(first) + ".jpg"));
@@ -128,23 +129,24 @@ TEST_F(DownloadQueueTest, ReleasesWithTheSameTrackListAreStoredOnceAndOnlyTheirF
     EXPECT_TRUE(Views.Calls().contains(QStringLiteral("AlbumArrived %1 g1").arg(album)));
 }
 
-TEST_F(DownloadQueueTest, APermanentFailureIsLoggedOnceAndATransientOneRetried)
+TEST_F(DownloadQueueTest, AFailedItemWaitsLongerEachTimeWithoutHoldingUpTheOthersAndOnlyA404DropsIt)
 {
     const struct {
         const char *Name;
         int Status;
         QByteArray Body;
         int FailuresBeforeSuccess; // -1: fails for good
-        int Pauses;
+        qint64 Waited;             // at least, in ms
     } cases[] = {
         {"not found", 404, "<error><text>Not Found</text></error>", -1, 0},
-        {"unreadable reply", 200, "<metadata><release-group", -1, 0},
-        {"service unavailable twice", 503, "", 2, 2},
+        {"unreadable reply twice", 200, "<metadata><release-group", 2, 10000 + 20000},
+        {"service unavailable three times", 503, "", 3, 10000 + 20000 + 40000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Exec("DELETE FROM Album; DELETE FROM Download; DELETE FROM sqlite_sequence WHERE name = 'Download'");
-        Pauses = 0;
+        auto waited = std::make_shared<std::atomic<qint64>>(0);
+        ManualClock.OnSleep = [waited](qint64 ms) { *waited += ms; };
         const int album = AddAlbum("g-bad");
         Queue(dtAlbum, QString::number(album));
         Queue(dtArtistImage, "1"); // behind the failing item
@@ -162,12 +164,33 @@ TEST_F(DownloadQueueTest, APermanentFailureIsLoggedOnceAndATransientOneRetried)
         const QStringList log = WorkerLog();
         const QString fail = QStringLiteral("artist album[%1] fail").arg(album);
         const int failLines = static_cast<int>(std::count_if(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(fail); }));
-        EXPECT_EQ(failLines, failures < 0 ? 1 : failures);
-        EXPECT_EQ(log.contains(QStringLiteral("artist album[%1] success").arg(album)), failures >= 0);
-        EXPECT_EQ(log.last(), "artist[1] image success");
-        EXPECT_EQ(Pauses, c.Pauses);
+        EXPECT_EQ(failLines, failures < 0 ? 1 : failures) << log.join('\n').toStdString();
+        const QString success = QStringLiteral("artist album[%1] success").arg(album);
+        EXPECT_EQ(log.contains(success), failures >= 0);
+        // The item behind was done right after the first failure.
+        EXPECT_EQ(log.indexOf("artist[1] image not found"), 1) << log.join('\n').toStdString();
+        EXPECT_GE(waited->load(), c.Waited);
+        EXPECT_LT(waited->load(), c.Waited + 20000);
         EXPECT_EQ(Count("Download"), 0);
+        ManualClock.OnSleep = nullptr;
     }
+}
+
+TEST_F(DownloadQueueTest, TheWaitOfAFailedItemIsKeptAcrossRestarts)
+{
+    // Left by an earlier run: three failures, due in half an hour.
+    const int album = AddAlbum("g-bad");
+    Queue(dtAlbum, QString::number(album));
+    Exec(QStringLiteral("UPDATE Download SET failures = 3, retry_at = '%1'")
+             .arg(ManualClock.Now().toUTC().addSecs(1800).toString("yyyy-MM-ddTHH:mm:ss")));
+    auto waited = std::make_shared<std::atomic<qint64>>(0);
+    ManualClock.OnSleep = [waited](qint64 ms) { *waited += ms; };
+    MusicBrainz.Releases("g-bad", {});
+    Drain();
+    ManualClock.OnSleep = nullptr;
+    EXPECT_GE(waited->load(), 1800 * 1000);
+    EXPECT_LT(waited->load(), 1805 * 1000);
+    EXPECT_EQ(WorkerLog(), QStringList{QStringLiteral("artist album[%1] success").arg(album)});
 }
 
 TEST_F(DownloadQueueTest, ArtistPictureIsNamedByTheExtensionOfItsAddress)
@@ -190,7 +213,7 @@ TEST_F(DownloadQueueTest, ArtistPictureIsNamedByTheExtensionOfItsAddress)
         const QStringList files = QDir(Paths().ArtistImageFolder).entryList(QDir::Files);
         EXPECT_EQ(files, c.File ? QStringList{c.File} : QStringList{});
         EXPECT_EQ(Views.Calls().contains("ArtistImageChanged 1"), c.File != nullptr);
-        EXPECT_EQ(WorkerLog().last(), "artist[1] image success");
+        EXPECT_EQ(WorkerLog().last(), c.File ? "artist[1] image success" : "artist[1] image not found");
     }
 }
 
@@ -203,7 +226,7 @@ TEST_F(DownloadQueueTest, ConcertsNotAvailableAndItemsOfGoneArtists)
     Fake.Route("GET", "/artists/mbid_mb-band/events", TFakeReply::Text("{\"errors\":[\"Unknown Artist\"]}", 404));
     Drain();
     EXPECT_EQ(WorkerLog(), (QStringList{"artist[mb-band] concerts not available: HTTP 404", "artist[mb-gone] albums success",
-                                        "artist album[999] success", "artist[abc] image success"}));
+                                        "artist album[999] success", "artist[abc] image not found"}));
     EXPECT_EQ(Fake.RequestCount(), 1);
     EXPECT_EQ(Count("Download"), 0);
 }

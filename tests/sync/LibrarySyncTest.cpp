@@ -48,8 +48,8 @@ TEST_F(LibrarySyncTest, APassRunsTheStepsInOrderAndTheSourceOnlyWhenDue)
     sync.RunPass();
     sync.LocalFilesSynch().StartNowClick();
     ASSERT_TRUE(sync.WaitIdle(20000));
-    EXPECT_EQ(StepLog().mid(5), (QStringList{"BandsInTown Artist[1] lookup by MBID error: HTTP 404",
-                                             "BandsInTown Artist[1] try lookup by artist name",
+    // It has no MBID: only its name is looked up.
+    EXPECT_EQ(StepLog().mid(5), (QStringList{"BandsInTown Artist[1] try lookup by artist name",
                                              "BandsInTown Artist[1] lookup by Artist name error: HTTP 404",
                                              "LocalFiles synchronization audios start forced", "LocalFiles synchronization audios end"}));
 }

@@ -1,5 +1,13 @@
 #include "SyncTestSupport.h"
 
+#include "support/FileNames.h"
+#include "sync/TrackImport.h"
+
+#include <fileref.h>
+#include <tpropertymap.h>
+#include <cstdio>
+#include <unistd.h>
+
 #include "sync/LocalFilesSync.h"
 #include "sync/SourceStep.h"
 #include "sync/SourceSynchState.h"
@@ -140,14 +148,82 @@ TEST_F(LocalFilesTest, ArtistStillDownloadingKeepsTheOldDateAndTheFileComesBack)
     EXPECT_EQ(Views.Calls(), QStringList{"ArtistsAdded Famous*,Plain"});
 }
 
-TEST_F(LocalFilesTest, AFailedImportEndsTheRunWithItsMessage)
+TEST_F(LocalFilesTest, WithMusicBrainzUnreachableEveryFileArrivesByItsTagsAndItsArtistIsIdentifiedLater)
 {
-    WriteAudioFile(File("1.mp3"), "A", "first");
-    WriteAudioFile(File("2.mp3"), "B", "second");
-    Fake.Route("GET", "/ws/2/recording/", TFakeReply::Text("busy", 503), {{"query", "recording:\"second\" AND artist:\"B\""}});
+    State.SynchClick(true);
+    WriteAudioFile(File("a/1.mp3"), "Кино", "Группа крови");
+    WriteAudioFile(File("a/2.mp3"), "Кино", "Звезда");
+    WriteAudioFile(File("b/3.mp3"), "Nobody Knows", "Song");
+    {
+        TEndpointsScope closed(QStringLiteral("musicbrainz"), QStringLiteral("http://127.0.0.1:1"));
+        EXPECT_TRUE(Run());
+    }
+    EXPECT_EQ(Streams(), (QStringList{"a/1.mp3", "a/2.mp3", "b/3.mp3"}));
+    const QStringList log = Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("MusicBrainz unreachable"); }), 1)
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("LocalFiles synchronization audios end"));
+    EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), ""); // not complete: tried again within the hour
+    EXPECT_EQ(Count("Artist", "awaiting_mbid = 1 AND mbid IS NULL"), 2);
+
+    // The service answers again: one search per waiting artist, none per file.
+    MusicBrainz.Recording("Группа крови", "Кино", {"rec-blood", "Группа крови", "mb-kino", "Кино"});
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(MusicBrainz.Searches(), (QStringList{"recording:\"Группа крови\" AND artist:\"Кино\"",
+                                                   "recording:\"Song\" AND artist:\"Nobody Knows\""}));
+    EXPECT_EQ(Scalar("SELECT group_concat(name || ' ' || ifnull(mbid, '-') || ' ' || awaiting_mbid, ', ') FROM "
+                     "(SELECT * FROM Artist ORDER BY id)").toString(),
+              "Кино mb-kino 0, Nobody Knows - 0");
+    EXPECT_EQ(Scalar("SELECT group_concat(id_type || ' ' || value, ', ') FROM (SELECT * FROM Download ORDER BY id)").toString(),
+              QStringLiteral("0 1, 0 2, 3 mb-kino, 0 1, 2 mb-kino"));
+    EXPECT_TRUE(Views.Calls().contains(QStringLiteral("ArtistDownloadQueued 1 mb-kino")));
+    EXPECT_TRUE(Log().contains("Artist Кино [mb-kino] identified"));
+    EXPECT_EQ(Streams().size(), 3);
+}
+
+TEST_F(LocalFilesTest, AFailureOfOneFileSkipsItAndTheRunGoesOn)
+{
+    State.SynchClick(true);
+    const QString longTitle(70000, u'я');
+    WriteAudioFile(File("1.mp3"), "A", "refused");
+    WriteAudioFile(File("2.mp3"), "B", longTitle);
+    WriteAudioFile(File("3.mp3"), "C", "fine");
+    Fake.Route("GET", "/ws/2/recording/", TFakeReply::Text("<error><text>Invalid query</text></error>", 400),
+               {{"query", "recording:\"refused\" AND artist:\"A\""}});
+    EXPECT_TRUE(Run());
+    // The long title is cut for the query and stored whole.
+    EXPECT_EQ(Streams(), (QStringList{"2.mp3", "3.mp3"}));
+    EXPECT_EQ(Scalar("SELECT length(title) FROM Track WHERE title LIKE 'я%'").toInt(), 70000);
+    EXPECT_TRUE(MusicBrainz.Searches().contains("recording:\"" + longTitle.left(MaxQueryTagLength) + "\" AND artist:\"B\""));
+    const QStringList log = Log();
+    EXPECT_TRUE(log.contains("LocalFiles synchronization audios skip " + File("1.mp3") + " error: HTTP 400: Invalid query"))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("LocalFiles synchronization audios end"));
+    EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), ManualClock.Now().date().toString("yyyy-MM-dd"));
+}
+
+TEST_F(LocalFilesTest, NamesThatAreNotUtf8AndTrackNumbersAsTheTagWritesThem)
+{
+    WriteAudioFile(File("side.flac"), "Band", "Vinyl");
+    WriteAudioFile(File("of12.mp3"), "Band", "Third");
+    WriteAudioFile(File("latin1.mp3"), "Band", "Old Name");
+    for (const auto &[name, number] : {std::pair{"side.flac", "A1"}, std::pair{"of12.mp3", "3/12"}}) {
+        TagLib::FileRef file(QFile::encodeName(File(name)).constData());
+        TagLib::PropertyMap tags = file.file()->properties();
+        tags["TRACKNUMBER"] = TagLib::StringList(TagLib::String(number));
+        file.file()->setProperties(tags);
+        file.save();
+    }
+    // "café.mp3" written in Latin-1 by another system.
+    const QByteArray raw = QFile::encodeName(Root()) + "/caf\xe9.mp3";
+    ASSERT_EQ(::rename(QFile::encodeName(File("latin1.mp3")).constData(), raw.constData()), 0);
     Run();
-    EXPECT_EQ(Streams(), QStringList{"1.mp3"});
-    EXPECT_EQ(State.Status(), "Ошибка: HTTP 503");
-    EXPECT_TRUE(Log().contains("LocalFiles synchronization audios error: HTTP 503"));
-    EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), "");
+    EXPECT_EQ(Scalar("SELECT group_concat(title || ' ' || number, ', ') FROM (SELECT * FROM Track ORDER BY title)").toString(),
+              "Old Name , Third 3, Vinyl A1");
+    const QString stored = Scalar("SELECT stream FROM TrackSources WHERE source_name = 'Band - Old Name'").toString();
+    EXPECT_EQ(EncodeFileName(stored), raw);
+    // A second run knows it by that name.
+    Run();
+    EXPECT_EQ(Count("TrackSources"), 3);
+    ::unlink(raw.constData());
 }

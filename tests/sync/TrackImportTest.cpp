@@ -131,18 +131,20 @@ TEST_F(TrackImportTest, ArtistKnownWithoutMBIDGetsItAndItsDownloadsQueued)
     EXPECT_EQ(Count("Track"), 0);
 }
 
-TEST_F(TrackImportTest, ArtistKnownByMBIDImportsOnlyIntoItsDownloadedDiscography)
+TEST_F(TrackImportTest, ArtistKnownByMBIDTakesTheItemIntoItsDiscographyOrByItsTags)
 {
     const struct {
         const char *Name;
         const char *Setup;
         bool Pending;
         int Sources;
+        int Tracks;
     } cases[] = {
-        {"discography queued", "INSERT INTO Download (id_type, value) VALUES (3, 'mb-z')", true, 0},
-        {"album queued", "INSERT INTO Download (id_type, value) VALUES (1, '1')", true, 0},
-        {"recording in the library", "UPDATE Track SET recording_mbid = 'rec-z'", false, 1},
-        {"recording not in the library", "", false, 0},
+        {"discography queued", "INSERT INTO Download (id_type, value) VALUES (3, 'mb-z')", true, 0, 1},
+        {"album queued", "INSERT INTO Download (id_type, value) VALUES (1, '1')", true, 0, 1},
+        {"recording in the library", "UPDATE Track SET recording_mbid = 'rec-z'", false, 1, 1},
+        // A single, a live take: by its tags under that artist, and never asked for again.
+        {"recording not in the library", "", false, 1, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -158,7 +160,7 @@ INSERT INTO Track (id, id_album_release, number, title, recording_mbid) VALUES (
         TTrackImport import(Context());
         EXPECT_EQ(import.ImportTrack(Item("Band Z", "Song", "/m/z.mp3")), c.Pending);
         EXPECT_EQ(Count("TrackSources", "stream = '/m/z.mp3'"), c.Sources);
-        EXPECT_EQ(Count("Track"), 1);
+        EXPECT_EQ(Count("Track"), c.Tracks);
         EXPECT_EQ(Count("Artist"), 1);
     }
 }
