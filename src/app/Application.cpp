@@ -57,6 +57,11 @@ int RunTunelark(int argc, char **argv)
         return 0;
     }
 
+    // The sign-in windows' browser: shared GL contexts before the application exists, and no sandbox
+    // for root, which the browser engine refuses to run with.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tunelark");
     QApplication::setQuitOnLastWindowClosed(true);

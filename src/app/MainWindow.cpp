@@ -6,8 +6,10 @@
 #include "support/BuildConfig.h"
 #include "support/Errors.h"
 #include "support/Log.h"
+#include "support/Paths.h"
 #include "sync/LibrarySync.h"
 #include "views/PlayerPanel.h"
+#include "views/SourcesWindow.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -126,6 +128,14 @@ void TfMain::CreateSync()
     views.Charts = this;
     FSync = new TLibrarySync(FDB, views, this);
     FSync->Load();
+    // The accounts window: its tokens and switches are what the synchronisation and the player use.
+    FSources = new TfSources(FDB, *FSync, FPlayer, Paths().DataFolder + QStringLiteral("browser"), TAccountKeys::BuiltIn(), this);
+    if (auto *bar = findChild<QWidget *>(QStringLiteral("Menu"))) {
+        auto *item = new QPushButton(QStringLiteral("Источники"), bar);
+        item->setObjectName(QStringLiteral("SourcesItem"));
+        bar->layout()->addWidget(item);
+        connect(item, &QPushButton::clicked, this, [this] { FSources->ShowPage(FSources->Accounts().Page()); });
+    }
 }
 
 void TfMain::RunStartupBlock()

@@ -16,6 +16,7 @@ class TDB;
 class TLibrarySync;
 class TPlayerFrame;
 class TPlayerPanel;
+class TfSources;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
 // It is also where the background work reports: the artist list, the tray balloon, and signals for the
@@ -34,6 +35,8 @@ public:
     // connected and before the start-up block, which starts its threads.
     void CreateSync();
     TLibrarySync *Sync() { return FSync; }
+    // "Источники", made with the synchronisation; shown by the navigation bar's button.
+    TfSources *Sources() const { return FSources; }
     TArtistList &Artists() { return FArtists; }
 
     // The guarded part of the start-up: geometry, region, the master synchronisation thread and the
@@ -103,6 +106,7 @@ private:
     QLabel *FArtistsCaption = nullptr;
     QSystemTrayIcon *FTray = nullptr;
     TLibrarySync *FSync = nullptr;
+    TfSources *FSources = nullptr;
     TPlayerFrame *FPlayer = nullptr;
     TPlayerPanel *FPlayerPanel = nullptr;
 };

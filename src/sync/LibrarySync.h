@@ -1,6 +1,8 @@
 #pragma once
 
+#include "services/AccountTokens.h"
 #include "sync/DownloadQueue.h"
+#include "sync/DriveFolders.h"
 #include "sync/LocalFilesFolders.h"
 #include "sync/PopularCharts.h"
 #include "sync/SourceSynchState.h"
@@ -33,6 +35,12 @@ public:
     void RunPass();
     // "Синхронизировать сейчас" of the local files: a forced run on a new thread.
     void StartLocalFilesNow();
+    // The same for the remote sources.
+    void StartLastFMNow();
+    void StartVKNow();
+    void StartOneDriveNow();
+    void StartGoogleDriveNow();
+    void StartDropBoxNow();
     // Waits for the one-shot runs, the chart workers and the download worker (not the master thread).
     bool WaitIdle(int timeoutMs);
 
@@ -42,6 +50,16 @@ public:
     TSourceSynchState &LocalFilesSynch() { return *FLocalFilesSynch; }
     TLocalFilesFolders &LocalFilesFolders() { return *FLocalFilesFolders; }
     TSyncThread &SyncThread() { return *FSyncThread; }
+    // The accounts' tokens, read from the settings by Load.
+    TAccountTokens &Tokens() { return FTokens; }
+    TSourceSynchState &LastFMSynchLib() { return *FLastFMSynchLib; }
+    TSourceSynchState &VKSynchAudios() { return *FVKSynchAudios; }
+    TSourceSynchState &OneDriveSynchAudios() { return *FOneDriveSynchAudios; }
+    TSourceSynchState &GoogleDriveSynchAudios() { return *FGoogleDriveSynchAudios; }
+    TSourceSynchState &DropBoxSynchAudios() { return *FDropBoxSynchAudios; }
+    TDriveFolders &OneDriveFolders() { return *FOneDriveFolders; }
+    TDriveFolders &GoogleDriveFolders() { return *FGoogleDriveFolders; }
+    TDriveFolders &DropBoxFolders() { return *FDropBoxFolders; }
 
 private:
     void Step(const char *name, const std::function<void()> &step);
@@ -49,7 +67,16 @@ private:
     TSyncContext FContext;
     std::unique_ptr<TDownloadQueue> FQueue;
     std::unique_ptr<TPopularCharts> FCharts;
+    TAccountTokens FTokens;
     TSourceSynchState *FLocalFilesSynch;
+    TSourceSynchState *FLastFMSynchLib;
+    TSourceSynchState *FVKSynchAudios;
+    TSourceSynchState *FOneDriveSynchAudios;
+    TSourceSynchState *FGoogleDriveSynchAudios;
+    TSourceSynchState *FDropBoxSynchAudios;
+    TDriveFolders *FOneDriveFolders;
+    TDriveFolders *FGoogleDriveFolders;
+    TDriveFolders *FDropBoxFolders;
     TLocalFilesFolders *FLocalFilesFolders;
     std::unique_ptr<TWorkerThreads> FOneShots;
     std::unique_ptr<TSyncThread> FSyncThread;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 
+class TAccountTokens;
 class TDB;
 class TDownloadQueue;
 
@@ -22,6 +23,8 @@ struct TSyncContext {
     ITrayNotifier *Tray = nullptr;
     IAlbumsView *Albums = nullptr;
     IChartsView *Charts = nullptr;
+    // The connected accounts' tokens (the remote sources); null: none connected.
+    TAccountTokens *Tokens = nullptr;
     // The Last.fm key and secret; empty: the ones fixed at build time.
     QString LastFMApiKey;
     QString LastFMSecret;

@@ -1,0 +1,107 @@
+#include "services/AccountCalls.h"
+
+#include "services/CloudErrors.h"
+#include "services/GoogleAuth.h"
+#include "services/OneDriveAuth.h"
+#include "services/VKAuthorize.h"
+
+namespace {
+
+QString Current(TAccountTokens &tokens, TAccount account)
+{
+    const QString access = tokens.Access(account);
+    if (access.isEmpty())
+        throw EError(QStringLiteral("Not signed in"));
+    return access;
+}
+
+} // namespace
+
+TJsonObject OneDriveCall(TAccountTokens &tokens, const QString &renewCode, const TTokenCall &call)
+{
+    const QString used = Current(tokens, TAccount::OneDrive);
+    try {
+        return call(used);
+    } catch (const EOneDriveException &e) {
+        if (e.Code() != renewCode)
+            throw;
+    }
+    QString renewed;
+    try {
+        renewed = tokens.Renew(TAccount::OneDrive, used);
+    } catch (const EOneDriveAuthException &e) {
+        if (e.Error() == u"invalid_grant")
+            tokens.ReportLost(TAccount::OneDrive);
+        throw;
+    }
+    return call(renewed);
+}
+
+TJsonObject GoogleDriveCall(TAccountTokens &tokens, const TTokenCall &call)
+{
+    const QString used = Current(tokens, TAccount::Google);
+    try {
+        return call(used);
+    } catch (const EGoogleDriveException &e) {
+        if (e.Code() != 401)
+            throw;
+    }
+    QString renewed;
+    try {
+        renewed = tokens.Renew(TAccount::Google, used);
+    } catch (const EGoogleAuthException &e) {
+        if (e.Error() == u"invalid_grant")
+            tokens.ReportLost(TAccount::Google);
+        throw;
+    }
+    return call(renewed);
+}
+
+TJsonObject DropBoxCall(TAccountTokens &tokens, const TTokenCall &call)
+{
+    const QString used = Current(tokens, TAccount::DropBox);
+    try {
+        return call(used);
+    } catch (const EDropBoxAuthException &e) {
+        if (e.ErrorCode() == 401)
+            tokens.ReportLost(TAccount::DropBox);
+        throw;
+    }
+}
+
+TJsonObject VKCall(TAccountTokens &tokens, const TTokenCall &call)
+{
+    const QString used = Current(tokens, TAccount::VK);
+    try {
+        return call(used);
+    } catch (const EVKException &e) {
+        if (e.ErrorCode() != 5)
+            throw;
+    }
+    QString renewed;
+    try {
+        renewed = tokens.Renew(TAccount::VK, used);
+    } catch (const std::exception &) {
+        throw EVKRenewalFailed();
+    }
+    return call(renewed);
+}
+
+void InstallCloudRenewers(TAccountTokens &tokens, const TAccountKeys &keys)
+{
+    tokens.SetRenewer(TAccount::OneDrive, [keys](const TAccountToken &current) {
+        TOneDriveAuth auth(keys.OneDriveClientID, keys.OneDriveSecret);
+        const TJsonObject reply = auth.CodeFlowRefreshAccessToken(TOneDriveAuth::DesktopRedirect(), current.Refresh);
+        TAccountToken renewed = current;
+        renewed.Access = reply.Str(QStringLiteral("access_token"));
+        if (!reply.IsNull(QStringLiteral("refresh_token")))
+            renewed.Refresh = reply.Str(QStringLiteral("refresh_token"));
+        return renewed;
+    });
+    tokens.SetRenewer(TAccount::Google, [keys](const TAccountToken &current) {
+        TGoogleAuth auth(keys.GoogleClientID, TAccountKeys::GoogleRedirect(), keys.GoogleSecret);
+        TAccountToken renewed = current;
+        renewed.Access = auth.RefreshToken(current.Refresh).Str(QStringLiteral("access_token"));
+        return renewed;
+    });
+}
