@@ -7,6 +7,7 @@
 #include "support/Errors.h"
 #include "support/Log.h"
 #include "sync/LibrarySync.h"
+#include "views/ArtistTilesView.h"
 #include "views/PlayerPanel.h"
 
 #include <QButtonGroup>
@@ -14,7 +15,6 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -97,17 +97,14 @@ QWidget *TfMain::CreateArtistsLayer(QWidget *parent)
     FArtistsCaption->setAlignment(Qt::AlignCenter);
     FArtistsCaption->setWordWrap(true);
     layout->addWidget(FArtistsCaption);
-    FArtistTiles = new QListWidget(layer);
-    FArtistTiles->setObjectName(QStringLiteral("ArtistItems"));
+    layout->setContentsMargins(0, 0, 0, 0);
+    FArtistTiles = new TArtistTilesView(&FArtists, layer);
     layout->addWidget(FArtistTiles, 1);
     return layer;
 }
 
 void TfMain::ShowArtists()
 {
-    FArtistTiles->clear();
-    for (const TArtistTile &tile : FArtists.Items())
-        FArtistTiles->addItem(tile.Downloading ? tile.Name + QStringLiteral(" (загрузка...)") : tile.Name);
     FArtistTiles->setVisible(!FArtists.Items().isEmpty());
     FArtistsCaption->setText(FArtists.Items().isEmpty() ? QStringLiteral("Воспользуйтесь поиском для добавления артистов") : QString());
     FArtistsCaption->setVisible(FArtists.Items().isEmpty());
@@ -175,6 +172,7 @@ void TfMain::ArtistAlbumsArrived(const QString &mbid, int id)
 
 void TfMain::ArtistImageChanged(int id)
 {
+    FArtistTiles->ReloadPicture(id);
     emit ArtistPictureChanged(id);
 }
 

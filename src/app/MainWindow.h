@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ArtistList.h"
+#include "views/ArtistList.h"
 #include "app/MainNavigation.h"
 #include "sync/SyncViews.h"
 
@@ -9,13 +9,13 @@
 
 class QButtonGroup;
 class QLabel;
-class QListWidget;
 class QStackedWidget;
 class QSystemTrayIcon;
 class TDB;
 class TLibrarySync;
 class TPlayerFrame;
 class TPlayerPanel;
+class TArtistTilesView;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
 // It is also where the background work reports: the artist list, the tray balloon, and signals for the
@@ -99,7 +99,7 @@ private:
     QStackedWidget *FLayers = nullptr;
     bool FShowMaximized = false;
     TArtistList FArtists;
-    QListWidget *FArtistTiles = nullptr;
+    TArtistTilesView *FArtistTiles = nullptr;
     QLabel *FArtistsCaption = nullptr;
     QSystemTrayIcon *FTray = nullptr;
     TLibrarySync *FSync = nullptr;
