@@ -8,6 +8,11 @@
 #include "support/Log.h"
 #include "support/Paths.h"
 #include "sync/LibrarySync.h"
+#include "app/MessageBox.h"
+#include "views/ArtistCards.h"
+#include "views/ArtistCardsView.h"
+#include "views/ArtistTilesView.h"
+#include "views/CoverLookup.h"
 #include "views/PlayerPanel.h"
 #include "views/SourcesWindow.h"
 
@@ -16,7 +21,6 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -28,6 +32,11 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     setWindowTitle(QStringLiteral("Tunelark v") + TUNELARK_VERSION);
     setMinimumSize(970, 700);
     resize(970, 700);
+
+    // The player lives as long as the window; artist cards open above the sections.
+    FPlayer = new TPlayerFrame(&FDB, TEngineConfig(), this);
+    InstallCoverLookup(FPlayer);
+    FCards = new TArtistCards(&FDB, FPlayer, this, this);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -42,11 +51,17 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
         layer->setObjectName(captions[i]);
         FLayers->addWidget(layer);
     }
-    layout->addWidget(FLayers, 1);
+    FCardsView = new TArtistCardsView(FCards, FLayers, central);
+    layout->addWidget(FCardsView, 1);
     setCentralWidget(central);
+    // The section switch gives way to the card's navigation while a card is open.
+    connect(FCards, &TArtistCards::Changed, this, [this] {
+        for (QAbstractButton *button : FSectionButtons->buttons())
+            button->setVisible(!FCards->Top());
+    });
+    connect(FCardNavigation, &TCardNavigation::UnsubscribeClicked, this, &TfMain::UnsubscribeTop);
 
-    // The player lives as long as the window; its panel sits beside the sections.
-    FPlayer = new TPlayerFrame(&FDB, TEngineConfig(), this);
+    // Its panel sits beside the sections.
     FPlayerPanel = new TPlayerPanel(FPlayer);
     auto *playerDock = new QDockWidget(QStringLiteral("Плеер"), this);
     playerDock->setObjectName(QStringLiteral("PlayerDock"));
@@ -54,6 +69,13 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     playerDock->setWidget(FPlayerPanel);
     addDockWidget(Qt::RightDockWidgetArea, playerDock);
     connect(FPlayer, &TPlayerFrame::BalloonShown, this, &TfMain::ShowBalloon);
+    connect(FPlayerPanel, &TPlayerPanel::GoToArtist, this, [this](const QString &mbid, int artistID, const QString &name) {
+        ArtistOpen(TArtistRef{artistID, mbid, name, false});
+    });
+    connect(FArtistTiles, &TArtistTilesView::ArtistClicked, this, [this](int index) {
+        const TArtistTile &tile = FArtists.Items().at(index);
+        ArtistOpen(TArtistRef{tile.Id, tile.MBID, tile.Name, tile.Downloading});
+    });
 
     // Always shown; its balloon tells of new albums and concerts.
     FTray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_MediaPlay), this);
@@ -74,6 +96,8 @@ QWidget *TfMain::CreateNavigationBar()
     auto *bar = new QWidget(this);
     bar->setObjectName("Menu");
     auto *layout = new QHBoxLayout(bar);
+    FCardNavigation = new TCardNavigation(FCards, bar);
+    layout->addWidget(FCardNavigation, 1);
     layout->addStretch(1);
     FSectionButtons = new QButtonGroup(this);
     FSectionButtons->setExclusive(true);
@@ -99,17 +123,14 @@ QWidget *TfMain::CreateArtistsLayer(QWidget *parent)
     FArtistsCaption->setAlignment(Qt::AlignCenter);
     FArtistsCaption->setWordWrap(true);
     layout->addWidget(FArtistsCaption);
-    FArtistTiles = new QListWidget(layer);
-    FArtistTiles->setObjectName(QStringLiteral("ArtistItems"));
+    layout->setContentsMargins(0, 0, 0, 0);
+    FArtistTiles = new TArtistTilesView(&FArtists, layer);
     layout->addWidget(FArtistTiles, 1);
     return layer;
 }
 
 void TfMain::ShowArtists()
 {
-    FArtistTiles->clear();
-    for (const TArtistTile &tile : FArtists.Items())
-        FArtistTiles->addItem(tile.Downloading ? tile.Name + QStringLiteral(" (загрузка...)") : tile.Name);
     FArtistTiles->setVisible(!FArtists.Items().isEmpty());
     FArtistsCaption->setText(FArtists.Items().isEmpty() ? QStringLiteral("Воспользуйтесь поиском для добавления артистов") : QString());
     FArtistsCaption->setVisible(FArtists.Items().isEmpty());
@@ -185,6 +206,7 @@ void TfMain::ArtistAlbumsArrived(const QString &mbid, int id)
 
 void TfMain::ArtistImageChanged(int id)
 {
+    FArtistTiles->ReloadPicture(id);
     emit ArtistPictureChanged(id);
 }
 
@@ -252,4 +274,81 @@ void TfMain::closeEvent(QCloseEvent *event)
         WriteLog(QStringLiteral("FormClose error ") + QString::fromUtf8(e.what()));
     }
     event->accept();
+}
+
+// ---- artist cards
+
+void TfMain::ArtistOpen(const TArtistRef &artist)
+{
+    FCards->ArtistOpen(artist);
+}
+
+void TfMain::MyArtistsAdd(int id, const QString &mbid, bool download, const QString &name)
+{
+    FArtists.Add(id, mbid, download, name);
+}
+
+void TfMain::MyArtistsSort()
+{
+    FArtists.Sort();
+}
+
+void TfMain::MyArtistsDel(int artistId)
+{
+    FArtists.Delete(FArtists.IndexOfId(artistId));
+}
+
+void TfMain::QueueDownload(TDownloadQueueType type, const QString &value)
+{
+    if (FSync)
+        FSync->Queue().Add(type, value);
+    else
+        FDB.Query("DownloadAdd").Bind(QStringLiteral("id_type"), int(type)).Bind(QStringLiteral("value"), value).Exec();
+}
+
+void TfMain::StartDownloads()
+{
+    if (FSync)
+        FSync->Queue().Start();
+}
+
+void TfMain::ShowMessage(const QString &text)
+{
+    ShowMessageBox(this, QMessageBox::Information, QStringLiteral("Tunelark"), text);
+}
+
+void TfMain::ShowPlayerList()
+{
+    FPlayerPanel->ShowPlaylist(0);
+}
+
+void TfMain::UnsubscribeTop()
+{
+    TArtistCardFrame *card = FCards->Top();
+    if (!card)
+        return;
+    QString question = QStringLiteral("Отписаться от ") + card->FArtistName + u'?';
+    const bool lastfm = FDB.GetSetting(SettingsKeys::LastFMSynchLib) && !FDB.GetSetting(SettingsKeys::LastFMSessionKey).isEmpty();
+    if (lastfm)
+        question += QStringLiteral("\rИсполнитель будет удален из Last.fm");
+    if (ShowMessageBox(this, QMessageBox::Question, QStringLiteral("Отписка"), question, QMessageBox::Yes | QMessageBox::No,
+                       QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    FCards->Unsubscribe();
+    RefreshNewAlbums();
+    RefreshNewConcerts();
+}
+
+void TfMain::AlbumArrived(int albumId, const QString &releaseGroupMBID)
+{
+    // Each piece on its own: a failure in one leaves the others done.
+    try {
+        FPlayer->AlbumArrived(albumId);
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("AlbumArrived error: ") + QString::fromUtf8(e.what()));
+    }
+    for (TArtistCardFrame *card : FCards->Cards())
+        card->AlbumArrived(albumId, releaseGroupMBID);
+    emit AlbumDownloaded(albumId, releaseGroupMBID);
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/ArtistList.h"
+#include "views/ArtistList.h"
 #include "app/MainNavigation.h"
 #include "sync/SyncViews.h"
+#include "views/ArtistCardFrame.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 class QButtonGroup;
 class QLabel;
-class QListWidget;
 class QStackedWidget;
 class QSystemTrayIcon;
 class TDB;
@@ -17,6 +17,10 @@ class TLibrarySync;
 class TPlayerFrame;
 class TPlayerPanel;
 class TfSources;
+class TArtistTilesView;
+class TArtistCards;
+class TArtistCardsView;
+class TCardNavigation;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
 // It is also where the background work reports: the artist list, the tray balloon, and signals for the
@@ -26,7 +30,8 @@ class TfMain : public QMainWindow,
                public INewsView,
                public ITrayNotifier,
                public IAlbumsView,
-               public IChartsView {
+               public IChartsView,
+               public ICardHost {
     Q_OBJECT
 public:
     explicit TfMain(TDB &db, QWidget *parent = nullptr);
@@ -73,12 +78,25 @@ public:
     // ITrayNotifier
     void ShowBalloon(const QString &text) override;
     // IAlbumsView, IChartsView: for the artist cards and the popular view.
-    void AlbumArrived(int albumId, const QString &releaseGroupMBID) override { emit AlbumDownloaded(albumId, releaseGroupMBID); }
+    void AlbumArrived(int albumId, const QString &releaseGroupMBID) override;
     void ChartLoaded(TChartKind kind) override { emit PopularChartLoaded(static_cast<int>(kind)); }
     void ChartFailed(TChartKind kind, const QString &message) override
     {
         emit PopularChartFailed(static_cast<int>(kind), message);
     }
+
+    // ICardHost: what the artist cards ask of the window.
+    TArtistCards *Cards() const { return FCards; }
+    void ArtistOpen(const TArtistRef &artist) override;
+    void MyArtistsAdd(int id, const QString &mbid, bool download, const QString &name) override;
+    void MyArtistsSort() override;
+    void MyArtistsDel(int artistId) override;
+    void QueueDownload(TDownloadQueueType type, const QString &value) override;
+    void StartDownloads() override;
+    void ShowMessage(const QString &text) override;
+    void ShowPlayerList() override;
+    // "Отписаться": asks, then the top card unsubscribes its artist.
+    void UnsubscribeTop();
 
 signals:
     void NewAlbumsChanged();
@@ -102,8 +120,11 @@ private:
     QStackedWidget *FLayers = nullptr;
     bool FShowMaximized = false;
     TArtistList FArtists;
-    QListWidget *FArtistTiles = nullptr;
+    TArtistTilesView *FArtistTiles = nullptr;
     QLabel *FArtistsCaption = nullptr;
+    TArtistCards *FCards = nullptr;
+    TArtistCardsView *FCardsView = nullptr;
+    TCardNavigation *FCardNavigation = nullptr;
     QSystemTrayIcon *FTray = nullptr;
     TLibrarySync *FSync = nullptr;
     TfSources *FSources = nullptr;

@@ -2,6 +2,7 @@
 
 #include "player/TrackItem.h"
 #include "services/MusicBrainz.h"
+#include "services/MusicBrainzQuery.h"
 #include "support/Errors.h"
 
 #include <mutex>
@@ -38,13 +39,16 @@ void TFindArtistMBID::SetRecordingSearch(TRecordingSearch search)
 
 QString TFindArtistMBID::Query(const QString &title, const QString &artist)
 {
-    return QStringLiteral("recording:\"") + title + QStringLiteral("\" AND artist:\"") + artist + u'"';
+    // Quoted with their own quotes and backslashes escaped: a title such as 12" Mix stays one phrase.
+    return QStringLiteral("recording:") + MusicBrainzQuoted(title) + QStringLiteral(" AND artist:") + MusicBrainzQuoted(artist);
 }
 
 TFindArtistMBID::TFindArtistMBID(TTrackItem *owner, const QString &title, const QString &artist)
 {
     QPointer<TTrackItem> item(owner);
-    FJob = std::make_unique<TBackgroundJob>([item, title, artist](TJobToken &token) {
+    // Whether the entry knew nothing of its album when the lookup began: then a found album gives the cover.
+    const bool lackedAlbum = owner && owner->AlbumGroupID == 0 && owner->AlbumTitle.isEmpty();
+    FJob = std::make_unique<TBackgroundJob>([item, title, artist, lackedAlbum](TJobToken &token) {
         if (title.isEmpty() || artist.isEmpty())
             return;
         std::vector<TMBRecording> recordings;
@@ -85,7 +89,7 @@ TFindArtistMBID::TFindArtistMBID(TTrackItem *owner, const QString &title, const 
             return;
         token.Deliver([&] {
             if (item)
-                item->ApplyArtistMBID(artistMBID, recordingMBID, albumTitle, setAlbum);
+                item->ApplyArtistMBID(artistMBID, recordingMBID, albumTitle, setAlbum, lackedAlbum, artist);
         });
     });
 }

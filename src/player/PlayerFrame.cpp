@@ -325,6 +325,7 @@ void TPlayerFrame::RemoveTrack(TTrackItem *item)
     if (TrackIn.isEmpty()) {
         FDisplay.PictureShown = false;
         FDisplay.Cover.clear();
+        FDisplay.CoverPicture = QImage();
         emit DisplayChanged();
     }
 }
@@ -435,6 +436,8 @@ void TPlayerFrame::Stop()
     ShowButtons(false);
     FDisplay.PictureShown = false;
     FDisplay.Cover = TrackIn.isEmpty() ? QString() : QString::fromUtf8(BlankCover);
+    FDisplay.CoverPicture = QImage();
+    FCoverLookup.reset();
     FDisplay.PlayingNow = QString::fromUtf8(ProductName);
     FDisplay.ControlTitle = QString::fromUtf8(ProductName);
     FDisplay.FavouriteOn = false;
@@ -574,6 +577,8 @@ void TPlayerFrame::SetCurrentTrackStatus(TTrackStatus status)
         FDisplay.ControlTitle.clear();
         FDisplay.ControlTimePassed = FDisplay.ControlTimeRemain = QString::fromUtf8(NoTime);
         FDisplay.Cover = QString::fromUtf8(BlankCover);
+        FDisplay.CoverPicture = QImage();
+        FCoverLookup.reset();
         break;
     case tsLoading:
     case tsBuffering:
@@ -865,8 +870,57 @@ void TPlayerFrame::SetHDButtonVisible(bool visible)
 
 void TPlayerFrame::SetCover(const QString &path)
 {
+    FCoverLookup.reset();
     FDisplay.Cover = path;
+    FDisplay.CoverPicture = QImage();
     emit DisplayChanged();
+}
+
+void TPlayerFrame::LookupCover(TTrackItem *entry, int albumGroupID, const QString &albumTitle, const QString &artist)
+{
+    if (!FCoverLookupFactory || !entry || entry != CurrentTrack())
+        return;
+    QPointer<TTrackItem> owner(entry);
+    FCoverLookup = FCoverLookupFactory(albumGroupID, albumTitle, artist, [this, owner](const QImage &picture) {
+        // The entry may have ended meanwhile: its cover is no longer the one to show.
+        if (!owner || owner != CurrentTrack() || picture.isNull())
+            return;
+        FDisplay.CoverPicture = picture;
+        emit DisplayChanged();
+    });
+}
+
+void TPlayerFrame::SetAlbumReleaseID(int id)
+{
+    FAlbumReleaseID = id;
+    if (id != 0)
+        FDiscID.clear();
+}
+
+void TPlayerFrame::SetDiscID(const QString &discID)
+{
+    FDiscID = discID;
+    if (!discID.isEmpty())
+        FAlbumReleaseID = 0;
+}
+
+void TPlayerFrame::AlbumArrived(int albumId)
+{
+    if (FDiscID.isEmpty() || !FDB)
+        return;
+    const int releaseId = FDB->GetAlbumReleaseID(albumId, FDiscID);
+    if (releaseId == 0)
+        return;
+    SetAlbumReleaseID(releaseId);
+    TSqlQuery select = FDB->Query("TrackSelect");
+    select.Bind(QStringLiteral("id_album_release"), releaseId).Exec();
+    const TSqlRows &rows = select.Rows();
+    for (int row = 0; row < rows.Count() && row < TrackIn.size(); ++row) {
+        TTrackItem *entry = TrackIn[row];
+        entry->TrackID = rows.Value(row, QStringLiteral("id")).toInt();
+        entry->ArtistID = rows.Value(row, QStringLiteral("ArtistID")).toInt();
+        entry->AlbumGroupID = rows.Value(row, QStringLiteral("AlbumID")).toInt();
+    }
 }
 
 void TPlayerFrame::RefreshMenuButtons()

@@ -8,6 +8,7 @@
 #include "player/SourceKinds.h"
 #include "player/Sources.h"
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -34,6 +35,7 @@ struct TPlayerDisplay {
     bool PauseVisible = false;
     bool PictureShown = false; // the video picture instead of the cover
     QString Cover;             // a picture path; empty while the queue is empty
+    QImage CoverPicture;       // the album's picture when one was found; shown instead of Cover
     bool HDVisible = false;
     bool FavouriteOn = false;
     bool ArtistEnabled = false;
@@ -135,6 +137,13 @@ public:
     bool ShuffleStarted() const { return FShuffleTracks.has_value(); }
     TPlayerMode PlayerMode() const { return FPlayerMode; }
     int AlbumReleaseID() const { return FAlbumReleaseID; }
+    // The album release or the disc identifier the queue came from; setting one clears the other.
+    void SetAlbumReleaseID(int id);
+    QString DiscID() const { return FDiscID; }
+    void SetDiscID(const QString &discID);
+    // The album's releases are in the library now: when the queue came from a web edition of it (by
+    // disc identifier), it becomes that release and its entries take the library's ids.
+    void AlbumArrived(int albumId);
 
     // A view's rows mirrored by the queue; refused while another mirror is attached.
     bool SetTracksOut(const QList<TTrackItem *> &items);
@@ -165,6 +174,17 @@ public:
     void ShowPicture(bool show);
     void SetHDButtonVisible(bool visible);
     void SetCover(const QString &path);
+    // The cover of the current entry's album, looked up by whoever was installed (the album tile's
+    // picture lookup). A new lookup, or a new entry, drops the result of the one before.
+    class ICoverLookup {
+    public:
+        virtual ~ICoverLookup() = default; // destroying it stops it
+    };
+    using TCoverFound = std::function<void(const QImage &picture)>;
+    using TCoverLookupFactory = std::function<std::unique_ptr<ICoverLookup>(
+        int albumGroupID, const QString &albumTitle, const QString &artist, TCoverFound found)>;
+    void SetCoverLookup(TCoverLookupFactory factory) { FCoverLookupFactory = std::move(factory); }
+    void LookupCover(TTrackItem *entry, int albumGroupID, const QString &albumTitle, const QString &artist);
     void RefreshMenuButtons();
     bool FavouriteOn() const { return FDisplay.FavouriteOn; }
     void ToggleFavourite();
@@ -258,5 +278,7 @@ private:
     int FRadioRetryMs = RadioRetryFirstMs;
     quint64 FPlayGeneration = 0; // moves on with every start and stop: drops stale reconnects
     TDelayRunner FDelayRunner;
+    TCoverLookupFactory FCoverLookupFactory;
+    std::unique_ptr<ICoverLookup> FCoverLookup;
     bool FDestroying = false;
 };

@@ -415,17 +415,22 @@ void TTrackItem::FindMetadata(const QString &artistAndTitle)
         }
         FFindArtistMBID = std::make_unique<TFindArtistMBID>(this, titleKey, artistKey);
     }
+    if (FPlayer && (AlbumGroupID != 0 || !AlbumTitle.isEmpty()))
+        FPlayer->LookupCover(this, AlbumGroupID, AlbumTitle, FOrigArtist);
 }
 
 void TTrackItem::ApplyArtistMBID(const QString &artistMBID, const QString &recordingMBID, const QString &albumTitle,
-                                 bool setAlbumTitle)
+                                 bool setAlbumTitle, bool lackedAlbum, const QString &artist)
 {
     ArtistMBID = artistMBID;
     RecordingMBID = recordingMBID;
     if (setAlbumTitle)
         AlbumTitle = albumTitle;
-    if (FPlayer && FPlayer->CurrentTrack() == this)
+    if (FPlayer && FPlayer->CurrentTrack() == this) {
         FPlayer->RefreshMenuButtons();
+        if (lackedAlbum && !AlbumTitle.isEmpty())
+            FPlayer->LookupCover(this, 0, AlbumTitle, artist);
+    }
 }
 
 void TTrackItem::LoadInfo()

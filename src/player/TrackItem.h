@@ -108,8 +108,10 @@ public:
 
     // For the lookup and the MBID lookup.
     void SetLookupSourcesNow(bool value) { FLookupSourcesNow = value; }
+    // lackedAlbum: the entry had no album when the lookup began; a found album title then starts the
+    // cover lookup for the artist.
     void ApplyArtistMBID(const QString &artistMBID, const QString &recordingMBID, const QString &albumTitle,
-                         bool setAlbumTitle);
+                         bool setAlbumTitle, bool lackedAlbum = false, const QString &artist = QString());
 
 signals:
     // Something shown by the row changed (titles, time, status, collection mark).

@@ -4,6 +4,7 @@
 #include "player/PlayerFrame.h"
 #include "player/TrackItem.h"
 #include "support/Log.h"
+#include "views/Pictures.h"
 #include "views/TrackRow.h"
 
 #include <QApplication>
@@ -243,7 +244,15 @@ void TPlayerPanel::RefreshDisplay()
     FPlay->setHidden(!display.PlayVisible);
     FPause->setHidden(!display.PauseVisible);
     FPicture->setCurrentIndex(display.PictureShown && FPicture->count() > 1 ? 1 : 0);
-    FCover->setText(display.Cover.isEmpty() ? QString() : QStringLiteral("♪"));
+    if (display.Cover.isEmpty()) {
+        FCover->clear();
+    } else {
+        const int side = std::max(120, std::min(FCover->width(), FCover->height()) - 8);
+        const QImage cover = display.CoverPicture.isNull() ? AlbumBlankPicture(side)
+                                                           : CutToProportion(display.CoverPicture, ip1x1)
+                                                                 .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        FCover->setPixmap(QPixmap::fromImage(cover));
+    }
     FHD->setVisible(display.HDVisible);
     FHD->setChecked(FPlayer->HDToggle());
     FVideo->setChecked(FPlayer->ShowVideo());

@@ -1,4 +1,4 @@
-#include "app/ArtistList.h"
+#include "views/ArtistList.h"
 
 #include "storage/DB.h"
 

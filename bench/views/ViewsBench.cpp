@@ -1,0 +1,239 @@
+// Figures of the library views on a generated 10,000-artist library (see CMakeLists.txt).
+
+#include "LibraryGenerator.h"
+
+#include "storage/DB.h"
+#include "storage/SqlConnection.h"
+#include "support/Endpoints.h"
+#include "support/Geo.h"
+#include "support/Paths.h"
+#include "views/ArtistCardFrame.h"
+#include "views/ArtistCardWidget.h"
+#include "views/ArtistList.h"
+#include "views/ArtistTilesView.h"
+#include "views/PictureJob.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+namespace {
+
+// A picture file per artist (every seventh has none) and per album of the first artist.
+void WritePictures(const QString &dataFolder, int artists, int firstAlbum, int albums)
+{
+    QDir().mkpath(dataFolder + "image/artist");
+    QDir().mkpath(dataFolder + "image/album");
+    QByteArray jpeg[4];
+    for (int k = 0; k < 4; ++k) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor::fromHsv(k * 80, 120, 160));
+        painter.setBrush(QColor::fromHsv(k * 80 + 40, 160, 220));
+        painter.drawEllipse(QPoint(200, 150), 110, 110);
+        painter.end();
+        QBuffer buffer(&jpeg[k]);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 85);
+    }
+    for (int id = 1; id <= artists; ++id) {
+        if (id % 7 == 0)
+            continue;
+        QFile file(dataFolder + "image/artist/" + QString::number(id) + ".jpg");
+        if (file.open(QIODevice::WriteOnly))
+            file.write(jpeg[id % 4]);
+    }
+    for (int id = firstAlbum; id < firstAlbum + albums; ++id) {
+        QFile file(dataFolder + "image/album/" + QString::number(id) + ".jpg");
+        if (file.open(QIODevice::WriteOnly))
+            file.write(jpeg[id % 4]);
+    }
+}
+
+// Long names and an artist with 50 albums (the card's figure): id 1.
+void ShapeLibrary(const QString &path)
+{
+    TSqlConnection db(QStringLiteral("shape"), path);
+    db.ExecDirect(QStringLiteral("UPDATE Artist SET name='Оркестр Государственного академического Большого театра ' || id WHERE id % 97 = 0"));
+    db.ExecDirect(QStringLiteral("UPDATE Artist SET name='Godspeed You! Black Emperor and the Very Long Name Collective ' || id WHERE id % 89 = 0"));
+    db.ExecDirect(QStringLiteral("UPDATE Artist SET name='Аквариум', mbid='aaaaaaaa-1111-2222-3333-444444444444' WHERE id = 1"));
+    db.ExecDirect(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 48; ++i)
+        db.ExecDirect(QStringLiteral("INSERT INTO Album (id_artist, title, date, id_type, mbid_group) VALUES (1, 'Альбом номер %1', '%2', %3, 'group-%1')")
+                          .arg(i + 3)
+                          .arg(1981 + i % 40)
+                          .arg(i % 9 == 0 ? 2 : i % 7 == 0 ? 3 : 1));
+    db.ExecDirect(QStringLiteral("INSERT INTO Bio (id_artist, bio, lang) VALUES (1, 'Советская и российская рок-группа, основанная в 1972 году.', 'eng')"));
+    db.ExecDirect(QStringLiteral("COMMIT"));
+}
+
+struct TStats {
+    double Mean = 0, Max = 0, P95 = 0;
+};
+TStats Stats(QList<double> values)
+{
+    TStats stats;
+    if (values.isEmpty())
+        return stats;
+    std::sort(values.begin(), values.end());
+    stats.Mean = std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+    stats.Max = values.last();
+    stats.P95 = values.at(std::min<qsizetype>(values.size() - 1, values.size() * 95 / 100));
+    return stats;
+}
+
+double Ms(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+class TNoHost : public ICardHost {
+public:
+    void ArtistOpen(const TArtistRef &) override {}
+    void MyArtistsAdd(int, const QString &, bool, const QString &) override {}
+    void MyArtistsSort() override {}
+    void MyArtistsDel(int) override {}
+    void QueueDownload(TDownloadQueueType, const QString &) override {}
+    void StartDownloads() override {}
+    void ShowMessage(const QString &) override {}
+    void ShowPlayerList() override {}
+};
+
+QString MakeLibrary(const QString &dataFolder)
+{
+    QDir().mkpath(dataFolder);
+    const QString database = dataFolder + "data";
+    GenerateLibrary(QStringLiteral(TUNELARK_BENCH_BLANK_DB), database, TLibrarySize{10000, 2, 5});
+    ShapeLibrary(database);
+    WritePictures(dataFolder, 10000, 20001, 48);
+    return database;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args[1] == "make") {
+        QString folder = args[2];
+        if (!folder.endsWith('/'))
+            folder += '/';
+        MakeLibrary(folder);
+        std::printf("A 10,000-artist library with pictures in %s (TUNELARK_DATA_DIR=%s ./tunelark)\n", qPrintable(folder),
+                    qPrintable(folder));
+        return 0;
+    }
+
+    // Web blocks of the card fail at once: every service on a closed port.
+    QTemporaryDir temp;
+    QFile endpoints(temp.path() + "/endpoints");
+    endpoints.open(QIODevice::WriteOnly);
+    for (const QString &name : EndpointNames())
+        endpoints.write((name + "=http://127.0.0.1:9\n").toUtf8());
+    endpoints.close();
+    qputenv("TUNELARK_ENDPOINTS", endpoints.fileName().toUtf8());
+    ReloadEndpoints();
+
+    const QString dataFolder = temp.path() + "/";
+    QElapsedTimer make;
+    make.start();
+    const QString database = MakeLibrary(dataFolder);
+    TPaths paths = ComputePaths(QCoreApplication::applicationDirPath() + "/");
+    paths.DataFolder = dataFolder;
+    paths.DatabaseFile = database;
+    paths.ArtistImageFolder = dataFolder + "image/artist/";
+    paths.AlbumImageFolder = dataFolder + "image/album/";
+    SetPaths(paths);
+    std::printf("library made in %.0f ms (10,000 artists, 20,000 albums, pictures)\n", Ms(make));
+
+    TDB db(database);
+    db.Connect();
+
+    // ---- "Мои артисты" at 970 x 700 and 1920 x 1080 (the tile area is what the window leaves it)
+    for (const QSize size : {QSize(940, 560), QSize(1890, 940)}) {
+        TArtistList list;
+        TArtistTilesView view(&list);
+        view.resize(size);
+        view.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer fill;
+        fill.start();
+        list.Fill(db);
+        view.viewport()->repaint();
+        const double fillMs = Ms(fill);
+
+        // A screen of scrolling: the paint of the new screen, before and after the pictures arrived.
+        const int screen = view.viewport()->width();
+        QList<double> blankPaints, picturePaints;
+        for (int i = 1; i <= 20; ++i) {
+            view.horizontalScrollBar()->setValue(i * screen);
+            QElapsedTimer paint;
+            paint.start();
+            view.viewport()->repaint();
+            blankPaints << Ms(paint);
+            TPictureJob::WaitIdle(10000);
+            QElapsedTimer again;
+            again.start();
+            view.viewport()->repaint();
+            picturePaints << Ms(again);
+        }
+        // End to end in steps of a screen: the pictures held never exceed the visible part plus the margin.
+        int maxHeld = 0;
+        qint64 maxBytes = 0;
+        const int steps = view.horizontalScrollBar()->maximum() / screen + 1;
+        for (int i = 0; i <= steps; ++i) {
+            view.horizontalScrollBar()->setValue(i * screen);
+            TPictureJob::WaitIdle(10000);
+            maxHeld = std::max(maxHeld, view.PicturesHeld());
+            maxBytes = std::max(maxBytes, view.PictureBytes());
+        }
+        const TMyArtistsGrid grid = view.Grid();
+        const int columnsInReach = (screen + 2 * TArtistTilesView::PictureMargin) / grid.Step() + 2;
+        const TStats blank = Stats(blankPaints);
+        const TStats pictures = Stats(picturePaints);
+        std::printf("\nМои артисты, tile area %dx%d: %d rows of %d px\n", size.width(), size.height(), grid.Rows, grid.Size);
+        std::printf("  fill (ArtistSelect of 10,000 rows) + first paint: %.1f ms\n", fillMs);
+        std::printf("  paint of one scrolled screen: mean %.2f ms, p95 %.2f, max %.2f (pictures not yet read)\n", blank.Mean, blank.P95, blank.Max);
+        std::printf("  paint of one scrolled screen: mean %.2f ms, p95 %.2f, max %.2f (pictures shown)\n", pictures.Mean, pictures.P95, pictures.Max);
+        std::printf("  pictures held while scrolling end to end: at most %d (bound %d tiles), %.1f MB\n", maxHeld,
+                    columnsInReach * grid.Rows, maxBytes / 1048576.0);
+    }
+
+    // ---- an artist card of 50 albums, up to its first paint
+    {
+        TNoHost host;
+        QList<double> opens;
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer open;
+            open.start();
+            auto *card = new TArtistCardFrame(&db, nullptr, &host);
+            card->FMBIDArtist = QStringLiteral("aaaaaaaa-1111-2222-3333-444444444444");
+            card->FArtistName = QStringLiteral("Аквариум");
+            card->ArtistID = 1;
+            card->LoadArtist();
+            auto *widget = new TArtistCardWidget(card);
+            widget->resize(1500, 940);
+            widget->show();
+            widget->repaint();
+            opens << Ms(open);
+            TPictureJob::WaitIdle(10000);
+            delete widget;
+            delete card;
+            QCoreApplication::processEvents();
+        }
+        const TStats stats = Stats(opens);
+        std::printf("\nArtist card with 50 library albums, 1500x940: first paint mean %.1f ms, max %.1f ms (10 runs)\n",
+                    stats.Mean, stats.Max);
+    }
+    return 0;
+}

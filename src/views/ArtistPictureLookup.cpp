@@ -1,0 +1,69 @@
+#include "views/ArtistPictureLookup.h"
+
+#include "services/ServiceHttp.h"
+#include "support/Paths.h"
+#include "views/ViewServices.h"
+
+namespace {
+
+QString LastFMArtistPictureUrl(const TJsonObject &info)
+{
+    if (info.IsNull(QStringLiteral("artist")))
+        return QString();
+    const TJsonObject artist = info.Obj(QStringLiteral("artist"));
+    if (artist.IsNull(QStringLiteral("image")))
+        return QString();
+    QString large, extralarge;
+    const TJsonArray images = artist.Arr(QStringLiteral("image"));
+    for (qsizetype i = 0; i < images.Count(); ++i) {
+        const TJsonObject image = images.Obj(i);
+        if (image.IsNull(QStringLiteral("size")) || image.IsNull(QStringLiteral("#text")))
+            continue;
+        const QString size = image.Str(QStringLiteral("size"));
+        if (size == u"extralarge")
+            extralarge = image.Str(QStringLiteral("#text"));
+        else if (size == u"large")
+            large = image.Str(QStringLiteral("#text"));
+    }
+    return extralarge.isEmpty() ? large : extralarge;
+}
+
+} // namespace
+
+TPicture FindArtistPicture(int artistId, const QString &name, const QString &mbid, bool fromWeb,
+                           const std::function<bool()> &stopped, int maxSide)
+{
+    if (artistId > 0) {
+        TPicture file = LoadPictureFile(Paths().ArtistImageFolder + QString::number(artistId), maxSide);
+        if (!file.IsNull())
+            return file;
+    }
+    if (!fromWeb || (stopped && stopped()))
+        return TPicture();
+    try {
+        TLastFM lastfm = ViewLastFM();
+        if (lastfm.Artist.GetInfo(name, mbid) != 0)
+            return TPicture();
+        const QString url = LastFMArtistPictureUrl(lastfm.Artist.Info);
+        const QString format = PictureFormatOfUrl(url);
+        if (format.isEmpty() || (stopped && stopped()))
+            return TPicture();
+        TPicture picture = DecodePicture(ServiceGet(url).Body, format);
+        if (maxSide > 0 && !picture.IsNull() && (picture.Image.width() > maxSide || picture.Image.height() > maxSide))
+            picture.Image = picture.Image.scaled(maxSide, maxSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        return picture;
+    } catch (const std::exception &) {
+        return TPicture();
+    }
+}
+
+TLookupArtistImageThread::TLookupArtistImageThread(QObject *receiver, int artistId, const QString &name,
+                                                   const QString &mbid, bool fromWeb, TPictureJob::TDone done,
+                                                   int maxSide)
+    : FJob(fromWeb ? TPictureJob::pWeb : TPictureJob::pFiles, receiver,
+           [=](const std::function<bool()> &stopped) {
+               return FindArtistPicture(artistId, name, mbid, fromWeb, stopped, maxSide);
+           },
+           std::move(done))
+{
+}
