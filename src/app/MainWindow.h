@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 
 class QButtonGroup;
 class QLabel;
@@ -16,6 +17,7 @@ class TDB;
 class TLibrarySync;
 class TPlayerFrame;
 class TPlayerPanel;
+class TShellDrop;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
 // It is also where the background work reports: the artist list, the tray balloon, and signals for the
@@ -53,6 +55,10 @@ public:
     void SetRemoteControl(QWidget *remoteControl);
     TPlayerFrame *Player() const { return FPlayer; }
     TPlayerPanel *PlayerPanel() const { return FPlayerPanel; }
+    // An item on the navigation bar standing in for the menus that come later.
+    QWidget *AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action);
+    // What is dropped on the window: files and YouTube or SoundCloud addresses.
+    TShellDrop *Drop() const { return FDrop; }
 
     TMainNavigation &Navigation() { return FNavigation; }
     // The window state as stored: 0 normal, 1 minimised, 2 maximised.
@@ -87,6 +93,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     QWidget *CreateNavigationBar();
@@ -105,4 +114,6 @@ private:
     TLibrarySync *FSync = nullptr;
     TPlayerFrame *FPlayer = nullptr;
     TPlayerPanel *FPlayerPanel = nullptr;
+    QWidget *FPlayerDock = nullptr;
+    TShellDrop *FDrop = nullptr;
 };
