@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/DBUpdateWindow.h"
+#include "app/FileAssocQuestion.h"
 #include "app/MainWindow.h"
 #include "app/MessageBox.h"
 #include "app/SignalWatcher.h"
@@ -11,10 +12,13 @@
 #include "storage/SchemaUpgrade.h"
 #include "support/Log.h"
 #include "support/Paths.h"
+#include "system/AppUpdate.h"
+#include "views/UpdateWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +57,7 @@ int RunTunelark(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], "FileAssocReg") == 0) {
         QCoreApplication app(argc, argv);
         PrepareDataFolder(ComputePaths(QCoreApplication::applicationDirPath()));
-        // Registering the file associations arrives with the shell integration.
+        RegisterFileAssociations();
         return 0;
     }
 
@@ -99,6 +103,18 @@ int RunTunelark(int argc, char **argv)
     // Where the sources window is created: the synchronisation reads the state of its sources.
     window.CreateSync();
     window.RunStartupBlock();
+    // Created hidden; its timer checks weekly, and showing it checks at once.
+    TAppUpdate update(&db);
+    TfUpdate updateWindow(&update);
+    QObject::connect(&update, &TAppUpdate::Balloon, &window, &TfMain::ShowBalloon);
+    window.AddMenuItem(QStringLiteral("Проверить обновления"), QStringLiteral("UpdateItem"), [&updateWindow] {
+        updateWindow.show();
+        updateWindow.raise();
+        updateWindow.activateWindow();
+    });
+    window.AddMenuItem(QStringLiteral("Сопоставить файлы"), QStringLiteral("FileAssocItem"),
+                       [&window] { RegisterAndMakeDefault(&window); });
+    update.StartTimer();
     // Created hidden; its server runs whether or not it is shown.
     TRemoteControl remoteControl(&db, window.Player());
     window.SetRemoteControl(&remoteControl);
@@ -118,6 +134,8 @@ int RunTunelark(int argc, char **argv)
     }
     window.SendFiles(FileArguments(QCoreApplication::arguments()));
     window.ShowAsStored();
+    // The first activation asks whether the program is to be the default player.
+    QTimer::singleShot(0, &window, [&window, &db] { AskDefaultProgram(&window, db); });
 
     QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfMain::RestoreFromOtherInstance);
     instance.Listen();

@@ -13,11 +13,14 @@
 #include "views/ArtistCardsView.h"
 #include "views/ArtistTilesView.h"
 #include "views/CoverLookup.h"
+#include "system/ShellDrop.h"
 #include "views/PlayerPanel.h"
 #include "views/SourcesWindow.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,6 +71,9 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     playerDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
     playerDock->setWidget(FPlayerPanel);
     addDockWidget(Qt::RightDockWidgetArea, playerDock);
+    FPlayerDock = playerDock;
+    FDrop = new TShellDrop(FPlayer, this);
+    setAcceptDrops(true);
     connect(FPlayer, &TPlayerFrame::BalloonShown, this, &TfMain::ShowBalloon);
     connect(FPlayerPanel, &TPlayerPanel::GoToArtist, this, [this](const QString &mbid, int artistID, const QString &name) {
         ArtistOpen(TArtistRef{artistID, mbid, name, false});
@@ -238,6 +244,48 @@ void TfMain::SetRemoteControl(QWidget *remoteControl)
         remoteControl->raise();
         remoteControl->activateWindow();
     });
+}
+
+QWidget *TfMain::AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action)
+{
+    auto *bar = findChild<QWidget *>(QStringLiteral("Menu"));
+    if (!bar)
+        return nullptr;
+    auto *item = new QPushButton(caption, bar);
+    item->setObjectName(objectName);
+    bar->layout()->addWidget(item);
+    connect(item, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    return item;
+}
+
+void TfMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!TShellDrop::Accepts(event->mimeData()))
+        return;
+    // The window comes forward with its queue open, where the drop will show.
+    if (isVisible()) {
+        if (isMinimized())
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        activateWindow();
+        FPlayerDock->show();
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TfMain::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TfMain::dropEvent(QDropEvent *event)
+{
+    if (FDrop->Drop(event->mimeData())) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
 }
 
 void TfMain::SendFiles(const QStringList &files)

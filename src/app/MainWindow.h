@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 
 class QButtonGroup;
 class QLabel;
@@ -21,6 +22,7 @@ class TArtistTilesView;
 class TArtistCards;
 class TArtistCardsView;
 class TCardNavigation;
+class TShellDrop;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
 // It is also where the background work reports: the artist list, the tray balloon, and signals for the
@@ -61,6 +63,10 @@ public:
     void SetRemoteControl(QWidget *remoteControl);
     TPlayerFrame *Player() const { return FPlayer; }
     TPlayerPanel *PlayerPanel() const { return FPlayerPanel; }
+    // An item on the navigation bar standing in for the menus that come later.
+    QWidget *AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action);
+    // What is dropped on the window: files and YouTube or SoundCloud addresses.
+    TShellDrop *Drop() const { return FDrop; }
 
     TMainNavigation &Navigation() { return FNavigation; }
     // The window state as stored: 0 normal, 1 minimised, 2 maximised.
@@ -108,6 +114,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     QWidget *CreateNavigationBar();
@@ -130,4 +139,6 @@ private:
     TfSources *FSources = nullptr;
     TPlayerFrame *FPlayer = nullptr;
     TPlayerPanel *FPlayerPanel = nullptr;
+    QWidget *FPlayerDock = nullptr;
+    TShellDrop *FDrop = nullptr;
 };

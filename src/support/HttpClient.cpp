@@ -27,6 +27,7 @@ struct TTransfer {
     const THttpRequest *Request = nullptr;
     THttpResponse *Response = nullptr;
     bool StoppedByReader = false;
+    bool HeadSent = false;
     std::exception_ptr ReaderError;
 };
 
@@ -34,6 +35,17 @@ size_t OnBody(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<TTransfer *>(user);
     const size_t bytes = size * count;
+    if (!t->HeadSent) {
+        t->HeadSent = true;
+        if (t->Request->OnHead) {
+            try {
+                t->Request->OnHead(*t->Response);
+            } catch (...) {
+                t->ReaderError = std::current_exception();
+                return CURL_WRITEFUNC_ERROR;
+            }
+        }
+    }
     if (!t->Request->OnData) {
         t->Response->Body.append(data, static_cast<qsizetype>(bytes));
         return bytes;
@@ -56,6 +68,8 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user)
     // Each response of a redirect chain starts with its status line; keep only the last response's headers.
     if (line.startsWith("HTTP/")) {
         t->Response->Headers.clear();
+        // The final status is read from the handle at the end; OnHead needs it earlier.
+        t->Response->Status = line.split(' ').value(1).toInt();
     } else {
         const qsizetype colon = line.indexOf(':');
         if (colon > 0)
@@ -139,7 +153,7 @@ THttpResponse THttpClient::Send(const THttpRequest &request)
 {
     GlobalInit();
     THttpResponse response;
-    TTransfer transfer{&request, &response, false, nullptr};
+    TTransfer transfer{&request, &response, false, false, nullptr};
     TCurlHandle curl;
     if (!curl.Handle)
         throw EHttpError(QStringLiteral("HTTP client could not be created"), CURLE_FAILED_INIT, false);
@@ -158,6 +172,10 @@ THttpResponse THttpClient::Send(const THttpRequest &request)
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.ConnectTimeoutMs));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.TimeoutMs));
+    if (request.StallTimeoutMs > 0) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((request.StallTimeoutMs + 999) / 1000));
+    }
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);

@@ -22,6 +22,8 @@ private:
     bool FTimedOut;
 };
 
+struct THttpResponse;
+
 struct THttpRequest {
     QString Url;
     QByteArray Method = "GET";
@@ -33,6 +35,11 @@ struct THttpRequest {
     // When set, receives the body in chunks instead of it being stored; returning false ends the
     // transfer early without an error (reading only the first bytes of a stream).
     std::function<bool(const QByteArray &chunk)> OnData;
+    // Called once before the first body bytes reach OnData, with the status and headers of the
+    // response that carries the body (after redirects): a download learns its size here.
+    std::function<void(const THttpResponse &head)> OnHead;
+    // Ends the transfer as timed out when no byte arrived for this long; 0 = no such limit.
+    int StallTimeoutMs = 0;
 };
 
 struct THttpResponse {
