@@ -131,6 +131,37 @@ void BM_FirstImport(benchmark::State &state)
 }
 BENCHMARK(BM_FirstImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The first import with MusicBrainz unreachable (a closed loopback port): one failed search, then
+// every file by its tags.
+void BM_FirstImportOffline(benchmark::State &state)
+{
+    QFile endpoints(gWork->filePath("endpoints-offline"));
+    endpoints.open(QIODevice::WriteOnly);
+    endpoints.write("musicbrainz=http://127.0.0.1:1\n");
+    endpoints.close();
+    const QByteArray previous = qgetenv("TUNELARK_ENDPOINTS");
+    qputenv("TUNELARK_ENDPOINTS", QFile::encodeName(endpoints.fileName()));
+    ReloadEndpoints();
+    int sources = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = std::make_unique<TDB>(FreshLibrary("offline"));
+        db->Connect();
+        state.ResumeTiming();
+        ScanCorpus(*db);
+        state.PauseTiming();
+        sources = Sources(*db);
+        db.reset();
+        state.ResumeTiming();
+    }
+    qputenv("TUNELARK_ENDPOINTS", previous);
+    ReloadEndpoints();
+    if (sources != gFiles)
+        state.SkipWithError("not every file was imported");
+    state.counters["files/s"] = benchmark::Counter(gFiles, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FirstImportOffline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -9,6 +9,8 @@
 #include "remote/RemoteControl.h"
 #include "remote/RemoteControlModel.h"
 #include "storage/DB.h"
+#include "storage/DatabaseError.h"
+#include "support/Clock.h"
 #include "storage/SchemaUpgrade.h"
 #include "support/Log.h"
 #include "support/Paths.h"
@@ -22,6 +24,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <unistd.h>
 
@@ -32,12 +35,40 @@ QString ErrorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-// The two start-up failures that end the program: tell the user, log, and leave at once.
+// A start-up failure ends the program: the user is told, the log and the terminal get a line, and
+// the exit code says it failed.
 [[noreturn]] void FailStartup(QWidget *owner, const QString &userText, const QString &logText)
 {
-    ShowMessageBox(owner, QMessageBox::Critical, "Ошибка", userText);
     WriteLog(logText);
-    ::_exit(0);
+    std::cerr << logText.toStdString() << std::endl;
+    ShowMessageBox(owner, QMessageBox::Critical, "Ошибка", userText);
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+bool IsLocked(const std::exception &e)
+{
+    const auto *error = dynamic_cast<const EDatabaseError *>(&e);
+    return error && error->IsLocked();
+}
+
+// A library locked by another process is waited for as the workers wait for it (a log line each
+// 5 s), a few rounds, before the start gives up.
+void WaitIfLocked(const char *what, const std::function<void()> &step)
+{
+    constexpr int Rounds = 4;
+    for (int round = 1;; ++round) {
+        try {
+            step();
+            return;
+        } catch (const std::exception &e) {
+            if (!IsLocked(e) || round == Rounds)
+                throw;
+            WriteLog(QStringLiteral("Start ") + QLatin1String(what) + QStringLiteral(" error: ") + ErrorText(e)
+                     + QStringLiteral(", waiting"));
+            Clock().Sleep(5000);
+        }
+    }
 }
 
 QStringList FileArguments(const QStringList &arguments)
@@ -77,6 +108,11 @@ int RunTunelark(int argc, char **argv)
 
     TSingleInstance instance(paths.DataFolder);
     if (!instance.Claim()) {
+        if (!instance.HeldByAnother()) {
+            // Not another instance: this process cannot write its own data folder.
+            FailStartup(nullptr, "Нет доступа на запись к папке данных " + paths.DataFolder + ": " + instance.ClaimError(),
+                        "Data folder " + paths.DataFolder + " is not writable: " + instance.ClaimError());
+        }
         // The running instance restores its window; while it is still starting nothing happens.
         instance.NotifyRunning(FileArguments(QCoreApplication::arguments()));
         return 0;
@@ -88,20 +124,20 @@ int RunTunelark(int argc, char **argv)
     {
         TDBUpdate updateWindow(&window);
         try {
-            UpgradeSchema(paths.DatabaseFile, &updateWindow);
+            WaitIfLocked("UpgradeSchema", [&] { UpgradeSchema(paths.DatabaseFile, &updateWindow); });
         } catch (const std::exception &e) {
             FailStartup(&window, "Ошибка при обновлении базы данных: " + ErrorText(e),
                         "Failed to update database. Еrror: " + ErrorText(e));
         }
     }
     try {
-        db.Connect();
+        WaitIfLocked("Connect", [&] { db.Connect(); });
+        // What the synchronisation reads of the library at once (its sources' state) must be readable.
+        WaitIfLocked("CreateSync", [&] { window.CreateSync(); });
     } catch (const std::exception &e) {
         FailStartup(&window, "Не удалось подключится к базе данных. Приложение будет закрыто. Ошибка: " + ErrorText(e),
                     "Unable to connect to database. Еrror: " + ErrorText(e));
     }
-    // Where the sources window is created: the synchronisation reads the state of its sources.
-    window.CreateSync();
     window.RunStartupBlock();
     // Created hidden; its timer checks weekly, and showing it checks at once.
     TAppUpdate update(&db);

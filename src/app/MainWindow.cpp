@@ -144,8 +144,10 @@ void TfMain::ShowArtists()
 
 void TfMain::CreateSync()
 {
-    if (FSync)
+    if (FSync) {
+        FSync->Load(); // a retry after the library was locked
         return;
+    }
     TSyncContext views;
     views.Ui = this;
     views.Artists = this;

@@ -36,6 +36,23 @@ bool TSingleInstance::Claim()
     return FLock.tryLock(0);
 }
 
+bool TSingleInstance::HeldByAnother() const
+{
+    return FLock.error() == QLockFile::LockFailedError;
+}
+
+QString TSingleInstance::ClaimError() const
+{
+    switch (FLock.error()) {
+    case QLockFile::PermissionError:
+        return QStringLiteral("Permission denied");
+    case QLockFile::LockFailedError:
+        return QStringLiteral("Another instance runs");
+    default:
+        return QStringLiteral("Unknown error");
+    }
+}
+
 bool TSingleInstance::Listen()
 {
     if (FServer)

@@ -18,6 +18,10 @@ public:
 
     // Atomically claims the data folder. False when another live process holds it.
     bool Claim();
+    // Why Claim failed: true when another live process holds the lock, false when the lock file could
+    // not be made at all (an unwritable data folder); then ClaimError says why.
+    bool HeldByAnother() const;
+    QString ClaimError() const;
     // Starts answering later instances; called when the main window exists.
     bool Listen();
     bool IsListening() const;

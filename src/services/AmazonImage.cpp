@@ -122,7 +122,7 @@ const QImage &TAmazonImage::GetImage(int index, bool small)
     if (index < 0 || index >= ImageItems.size())
         throw EError(QStringLiteral("No Amazon image item %1").arg(index));
     const TAmazonImageItem &item = ImageItems.at(index);
-    const QByteArray data = ServiceGet(small ? item.ImageURLSmall : item.ImageURL).Body;
+    const QByteArray data = ServicePictureGet(small ? item.ImageURLSmall : item.ImageURL).Body;
     // Decoded by content: an image that cannot be read must not leave the previous cover in place.
     FImage = QImage();
     FImage.loadFromData(data);

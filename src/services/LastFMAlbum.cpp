@@ -62,7 +62,7 @@ bool TLastFMAlbum::ImagePicture(TLastFMImageSize size, QImage &picture, QString 
     const QString url = ImageURL(size);
     if (url.isEmpty())
         return false;
-    const QByteArray data = ServiceGet(url).Body;
+    const QByteArray data = ServicePictureGet(url).Body;
     if (data.isEmpty())
         return false;
     const QString ext = UrlExtension(url);

@@ -11,15 +11,21 @@ THttpResponse ServiceSend(const THttpRequest &request)
     }
 }
 
-THttpResponse ServiceGet(const QString &url, int connectTimeoutMs, int timeoutMs)
+THttpResponse ServiceGet(const QString &url, int connectTimeoutMs, int timeoutMs, qint64 maxBytes)
 {
     THttpRequest request;
     request.Url = url;
     request.ConnectTimeoutMs = connectTimeoutMs;
     request.TimeoutMs = timeoutMs;
+    request.MaxBodyBytes = maxBytes;
     THttpResponse response = ServiceSend(request);
     CheckStatus(response);
     return response;
+}
+
+THttpResponse ServicePictureGet(const QString &url)
+{
+    return ServiceGet(url, 10000, 30000, PictureReplyLimit);
 }
 
 void CheckStatus(const THttpResponse &response, const QString &detail)

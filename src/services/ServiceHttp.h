@@ -12,8 +12,12 @@
 // (RedactUrl). The status is not checked.
 THttpResponse ServiceSend(const THttpRequest &request);
 
-// GET that raises EHttpStatusError for a status outside 200-299.
-THttpResponse ServiceGet(const QString &url, int connectTimeoutMs = 10000, int timeoutMs = 30000);
+// GET that raises EHttpStatusError for a status outside 200-299; a body larger than maxBytes raises
+// EHttpReplyTooLarge.
+THttpResponse ServiceGet(const QString &url, int connectTimeoutMs = 10000, int timeoutMs = 30000,
+                         qint64 maxBytes = ApiReplyLimit);
+// ServiceGet of a picture: the larger limit.
+THttpResponse ServicePictureGet(const QString &url);
 
 // Raises EHttpStatusError "HTTP <status>" (+ ": " + detail) unless the status is a success.
 void CheckStatus(const THttpResponse &response, const QString &detail = QString());

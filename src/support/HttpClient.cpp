@@ -28,6 +28,7 @@ struct TTransfer {
     THttpResponse *Response = nullptr;
     bool StoppedByReader = false;
     bool HeadSent = false;
+    bool TooLarge = false;
     std::exception_ptr ReaderError;
 };
 
@@ -47,6 +48,11 @@ size_t OnBody(char *data, size_t size, size_t count, void *user)
         }
     }
     if (!t->Request->OnData) {
+        // curl hands the body over unpacked: this bounds a gzip bomb as well as a huge reply.
+        if (t->Request->MaxBodyBytes > 0 && t->Response->Body.size() + static_cast<qint64>(bytes) > t->Request->MaxBodyBytes) {
+            t->TooLarge = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         t->Response->Body.append(data, static_cast<qsizetype>(bytes));
         return bytes;
     }
@@ -78,13 +84,45 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user)
     return bytes;
 }
 
+// The thread's handle: its connection cache keeps the connections to the services alive.
+struct TThreadHandle {
+    CURL *Handle = nullptr;
+    bool Busy = false;
+    ~TThreadHandle()
+    {
+        if (Handle)
+            curl_easy_cleanup(Handle);
+    }
+};
+thread_local TThreadHandle ThreadHandle;
+
 struct TCurlHandle {
-    CURL *Handle = curl_easy_init();
+    CURL *Handle = nullptr;
+    bool Shared = false;
     curl_slist *Headers = nullptr;
+    TCurlHandle()
+    {
+        if (!ThreadHandle.Busy) {
+            if (!ThreadHandle.Handle)
+                ThreadHandle.Handle = curl_easy_init();
+            Handle = ThreadHandle.Handle;
+            if (Handle) {
+                curl_easy_reset(Handle); // options only: the live connections stay
+                ThreadHandle.Busy = true;
+                Shared = true;
+            }
+            return;
+        }
+        Handle = curl_easy_init();
+    }
     ~TCurlHandle()
     {
-        curl_slist_free_all(Headers);
         if (Handle)
+            curl_easy_setopt(Handle, CURLOPT_HTTPHEADER, static_cast<curl_slist *>(nullptr));
+        curl_slist_free_all(Headers);
+        if (Shared)
+            ThreadHandle.Busy = false;
+        else if (Handle)
             curl_easy_cleanup(Handle);
     }
 };
@@ -153,7 +191,7 @@ THttpResponse THttpClient::Send(const THttpRequest &request)
 {
     GlobalInit();
     THttpResponse response;
-    TTransfer transfer{&request, &response, false, false, nullptr};
+    TTransfer transfer{&request, &response};
     TCurlHandle curl;
     if (!curl.Handle)
         throw EHttpError(QStringLiteral("HTTP client could not be created"), CURLE_FAILED_INIT, false);
@@ -177,6 +215,8 @@ THttpResponse THttpClient::Send(const THttpRequest &request)
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((request.StallTimeoutMs + 999) / 1000));
     }
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    if (!request.OnData && request.MaxBodyBytes > 0)
+        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.MaxBodyBytes));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -205,6 +245,13 @@ THttpResponse THttpClient::Send(const THttpRequest &request)
     const CURLcode result = curl_easy_perform(h);
     if (transfer.ReaderError)
         std::rethrow_exception(transfer.ReaderError);
+    if (transfer.TooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        // Whatever was read is let go at once, not kept until the caller is done.
+        response.Body = QByteArray();
+        throw EHttpReplyTooLarge(RedactUrl(QStringLiteral("HTTP %1 %2 failed: the reply is larger than %3 bytes")
+                                               .arg(QString::fromLatin1(request.Method.toUpper()), request.Url)
+                                               .arg(request.MaxBodyBytes)));
+    }
     if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && transfer.StoppedByReader)) {
         const QString detail = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
         throw EHttpError(RedactUrl(QStringLiteral("HTTP %1 %2 failed: %3")

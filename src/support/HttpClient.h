@@ -24,6 +24,16 @@ private:
 
 struct THttpResponse;
 
+// A reply larger than its request allows (after unpacking), ended before it grew further.
+class EHttpReplyTooLarge : public EError {
+public:
+    using EError::EError;
+};
+
+// Reply limits: API replies (XML, JSON, HTML) and pictures.
+inline constexpr qint64 ApiReplyLimit = 4 * 1024 * 1024;
+inline constexpr qint64 PictureReplyLimit = 32 * 1024 * 1024;
+
 struct THttpRequest {
     QString Url;
     QByteArray Method = "GET";
@@ -32,6 +42,9 @@ struct THttpRequest {
     bool FollowRedirects = true;
     int ConnectTimeoutMs = 10000;
     int TimeoutMs = 30000; // the whole request; 0 = no limit (long downloads that report progress)
+    // The largest body stored, unpacked (a gzip reply counts as it unpacks); a larger one raises
+    // EHttpReplyTooLarge. Not applied to OnData readers, which decide for themselves.
+    qint64 MaxBodyBytes = ApiReplyLimit;
     // When set, receives the body in chunks instead of it being stored; returning false ends the
     // transfer early without an error (reading only the first bytes of a stream).
     std::function<bool(const QByteArray &chunk)> OnData;
@@ -55,7 +68,9 @@ struct THttpResponse {
     QByteArray Header(const QByteArray &name) const;
 };
 
-// Blocking HTTP on the caller's thread, one connection handle per request. Every request carries the
+// Blocking HTTP on the caller's thread. Each thread keeps its connections alive between requests (one
+// handle per thread, so a service asked again is not connected to again); a request made while the
+// thread's handle is busy (from a reader callback) gets a handle of its own. Every request carries the
 // User-Agent "Tunelark/<version> ( <contact> )".
 class THttpClient {
 public:

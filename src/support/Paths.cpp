@@ -53,11 +53,17 @@ TPaths ComputePaths(const QString &programFolder)
 void PrepareDataFolder(const TPaths &paths)
 {
     QDir().mkpath(paths.DataFolder);
-    if (!QFile::exists(paths.DatabaseFile)) {
-        if (QFile::copy(paths.BlankDatabase(), paths.DatabaseFile))
-            // The copy keeps the read-only bits of an installed program folder.
-            QFile::setPermissions(paths.DatabaseFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                          | QFile::ReadOther);
+    // The folder holds account tokens and the remote-control password hash: the owner's only, whatever
+    // the umask and whatever older versions left.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    QFile::setPermissions(paths.DataFolder, owner | QFile::ExeOwner);
+    if (!QFile::exists(paths.DatabaseFile))
+        QFile::copy(paths.BlankDatabase(), paths.DatabaseFile); // keeps the read-only bits of the program folder
+    // SQLite gives its -wal and -shm files the database's permissions.
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString file = paths.DatabaseFile + QLatin1String(suffix);
+        if (QFile::exists(file))
+            QFile::setPermissions(file, owner);
     }
     QDir().mkpath(paths.ArtistImageFolder);
     QDir().mkpath(paths.AlbumImageFolder);

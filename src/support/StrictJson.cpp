@@ -93,8 +93,32 @@ TJsonArray AsArr(const QJsonValue &v, const TRef &ref)
     return TJsonArray(v.toArray());
 }
 
+// Refuses nesting deeper than any reply of the services needs, before the parser builds anything.
+void CheckJsonDepth(const QByteArray &data)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > MaxJsonDepth)
+                throw EError(QStringLiteral("Invalid JSON reply: nested deeper than %1 levels at offset %2").arg(MaxJsonDepth).arg(i));
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+}
+
 QJsonDocument ParseDocument(const QByteArray &data)
 {
+    CheckJsonDepth(data);
     QJsonParseError error;
     QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError)

@@ -58,6 +58,10 @@ private:
     QJsonArray FArray;
 };
 
-// Parses a reply that must be a JSON object (or array); invalid JSON or another kind raises EError.
+// The deepest nesting of objects and arrays a reply may have.
+inline constexpr int MaxJsonDepth = 64;
+
+// Parses a reply that must be a JSON object (or array); invalid JSON, nesting deeper than
+// MaxJsonDepth or another kind raises EError.
 TJsonObject ParseJsonObject(const QByteArray &data);
 TJsonArray ParseJsonArray(const QByteArray &data);

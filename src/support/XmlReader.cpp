@@ -3,6 +3,7 @@
 #include "support/Errors.h"
 
 #include <QDomNamedNodeMap>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -70,6 +71,21 @@ QString TXmlNode::Attr(const QString &localName) const
 
 TXmlNode ParseXml(const QByteArray &data)
 {
+    // The document model costs far more than linear time on deep nesting: a linear pass refuses it
+    // first.
+    QXmlStreamReader reader(data);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > MaxXmlDepth)
+                throw EError(QStringLiteral("Invalid XML reply: nested deeper than %1 levels (line %2)")
+                                 .arg(MaxXmlDepth)
+                                 .arg(reader.lineNumber()));
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
     QDomDocument doc;
     QString message;
     int line = 0;

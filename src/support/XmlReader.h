@@ -32,6 +32,9 @@ private:
     QDomNode FNode;
 };
 
+// The deepest nesting of elements a reply may have.
+inline constexpr int MaxXmlDepth = 64;
+
 // Parses a reply (namespaces are not processed) and returns the document node: its Child() is the root
-// element. Raises EError when the data is not well-formed XML.
+// element. Raises EError when the data is not well-formed XML or nested deeper than MaxXmlDepth.
 TXmlNode ParseXml(const QByteArray &data);

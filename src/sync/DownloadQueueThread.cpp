@@ -310,6 +310,7 @@ bool TDownloadQueueThread::ArtistImageDownload(const QString &value)
 
     THttpRequest request;
     request.Url = url;
+    request.MaxBodyBytes = PictureReplyLimit;
     const THttpResponse response = ServiceSend(request);
     if (response.Status == 301)
         return false;
@@ -389,7 +390,7 @@ void TDownloadQueueThread::AlbumCover(int albumId, const QString &artistName, co
             const char *decoder = ext == u".png" ? "PNG" : ext == u".gif" ? "GIF" : (ext == u".jpg" || ext == u".jpeg") ? "JPEG" : nullptr;
             const char *format = ext == u".png" ? "png" : ext == u".gif" ? "gif" : "jpg";
             if (decoder) {
-                const QByteArray data = ServiceGet(url).Body;
+                const QByteArray data = ServicePictureGet(url).Body;
                 QImage image;
                 if (!data.isEmpty() && image.loadFromData(data, decoder)) {
                     // The bytes as served: decoding only proves they are a picture.
@@ -435,7 +436,7 @@ void TDownloadQueueThread::AlbumCover(int albumId, const QString &artistName, co
         return;
     QByteArray data;
     try {
-        data = ServiceGet(Endpoint(QStringLiteral("coverartarchive")) + QStringLiteral("/release-group/") + groupMBID
+        data = ServicePictureGet(Endpoint(QStringLiteral("coverartarchive")) + QStringLiteral("/release-group/") + groupMBID
                           + QStringLiteral("/front-500.jpg"))
                    .Body;
     } catch (const std::exception &) {

@@ -58,6 +58,9 @@ public:
         }
         return false;
     }
+    // Standard error is kept for Errors() instead of being passed through.
+    void SeparateErrors() { FProcess.setProcessChannelMode(QProcess::ForwardedOutputChannel); }
+    QString Errors() { return QString::fromUtf8(FProcess.readAllStandardError()); }
     bool Signal(int sig) { return ::kill(static_cast<pid_t>(FProcess.processId()), sig) == 0; }
     bool WaitFinished(int timeoutMs = 20000) { return FProcess.waitForFinished(timeoutMs); }
     int ExitCode() const { return FProcess.exitStatus() == QProcess::NormalExit ? FProcess.exitCode() : -1; }
@@ -211,7 +214,7 @@ TEST(Startup, UnusableDatabaseEndsTheProgramWithItsLogLine)
         TProgramRun run(data);
         run.Start();
         ASSERT_TRUE(run.WaitFinished());
-        EXPECT_EQ(run.ExitCode(), 0);
+        EXPECT_EQ(run.ExitCode(), 1); // a failed start says so
         const QStringList log = LogLines(data);
         ASSERT_EQ(log.size(), 2) << log.join('\n').toStdString();
         EXPECT_TRUE(log[1].endsWith(" " + c.logLine)) << log[1].toStdString();
@@ -235,4 +238,78 @@ TEST(Startup, RegistrationArgumentIsRecognisedOnlyInExactCase)
     ASSERT_TRUE(run.Signal(SIGTERM));
     ASSERT_TRUE(run.WaitFinished());
     EXPECT_EQ(CountEndingWith(LogLines(data), " Start application"), 1);
+}
+
+
+TEST(StartupFailure, ALockedLibraryIsWaitedForThenReportedWithANonZeroExit)
+{
+    QTemporaryDir root;
+    const QString data = root.path();
+    const QString file = PrepareDatabase(data, {});
+    // Another process holds the library locked for itself (as a database browser writing to it does).
+    QProcess holder;
+    holder.start("python3", {"-c", "import sqlite3, sys, time\n"
+                                   "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                   "db.execute('PRAGMA journal_mode=WAL')\n"
+                                   "db.execute('PRAGMA locking_mode=EXCLUSIVE')\n"
+                                   "db.execute('BEGIN EXCLUSIVE')\n"
+                                   "db.execute(\"INSERT INTO Settings (key, value) VALUES ('held', 1)\")\n"
+                                   "print('locked', flush=True)\n"
+                                   "time.sleep(120)\n",
+                             file});
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_EQ(holder.readAll().trimmed(), "locked");
+
+    TProgramRun run(data);
+    run.SeparateErrors();
+    run.Start();
+    ASSERT_TRUE(run.WaitFinished(60000));
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_EQ(run.ExitCode(), 1); // no SIGABRT, no silent 0
+    const QStringList log = LogLines(data);
+    EXPECT_GE(CountEndingWith(log, "database is locked, waiting"), 1) << log.join('\n').toStdString();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().endsWith("Еrror: database is locked")) << log.last().toStdString();
+    EXPECT_TRUE(run.Errors().contains("database is locked")) << run.Errors().toStdString();
+}
+
+TEST(StartupFailure, AnUnwritableDataFolderIsReportedNotTakenForAnotherInstance)
+{
+    QTemporaryDir root;
+    // The data folder cannot be made: a file stands where its parent should be.
+    QFile blocker(root.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString data = root.filePath("blocker/Tunelark");
+    TProgramRun run(data);
+    run.SeparateErrors();
+    run.Start();
+    ASSERT_TRUE(run.WaitFinished());
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_TRUE(run.Errors().contains("Data folder " + data + "/ is not writable")) << run.Errors().toStdString();
+}
+
+TEST(StartupFailure, TheDataFolderAndItsFilesAreTheOwnersOnly)
+{
+    QTemporaryDir root;
+    const QString data = root.path() + "/Tunelark";
+    // An older version left them readable by everybody.
+    PrepareDatabase(data, {});
+    QFile::setPermissions(data + "/data", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                    | QFile::ReadOther | QFile::ExeOther);
+    TProgramRun run(data);
+    run.Start();
+    ASSERT_TRUE(run.WaitReady());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    for (const QString &name : {QString(), QString("/data"), QString("/data-wal"), QString("/data-shm"), QString("/Tunelark.log")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(QFile::exists(data + name));
+        EXPECT_EQ(QFile::permissions(data + name) & others, QFile::Permissions());
+    }
+    ASSERT_TRUE(run.Signal(SIGTERM));
+    ASSERT_TRUE(run.WaitFinished());
+    EXPECT_EQ(run.ExitCode(), 0);
 }

@@ -5,7 +5,11 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <atomic>
 #include <csignal>
+#include <functional>
+
+#include "support/Endpoints.h"
 
 namespace {
 
@@ -108,4 +112,81 @@ TEST_F(ProgramTest, TheLibraryFillsAtStartUpAndASecondStartImportsNothingTwice)
     EXPECT_EQ(log.count("LocalFiles synchronization audios start"), 2);
     EXPECT_EQ(log.count("Artist Artist A [mb-a] add in DB"), 1);
     EXPECT_EQ(log.count("Artist Local Band [] add in DB"), 1);
+}
+
+namespace {
+
+bool WaitUntil(QProcess &program, const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs && program.state() == QProcess::Running) {
+        if (done())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ProgramTest, OfflineEveryTaggedFileArrivesAndTheArtistsAreIdentifiedWhenTheServiceAnswers)
+{
+    WriteAudioFile(Music.filePath("Кино/Группа крови.mp3"), "Кино", "Группа крови", "Группа крови", 1, "1988");
+    WriteAudioFile(Music.filePath("Кино/Звезда по имени Солнце.flac"), "Кино", "Звезда по имени Солнце");
+    WriteAudioFile(Music.filePath("Земфира/Искала.mp3"), "Земфира", "Искала");
+    MusicBrainz.Recording("Группа крови", "Кино", {"rec-blood", "Группа крови", "mb-kino", "Кино"});
+    {
+        // Every web service on a closed port.
+        QList<QPair<QString, QString>> closed;
+        for (const QString &name : EndpointNames())
+            closed.append({name, QStringLiteral("http://127.0.0.1:1")});
+        TEndpointsScope offline(closed);
+        Start();
+        ASSERT_TRUE(WaitUntil(Program, [&] { return Log().contains("LocalFiles synchronization audios end"); }))
+            << Log().join('\n').toStdString();
+        Stop();
+    }
+    // All six files are in the library, each a source; nothing reached the fake.
+    EXPECT_EQ(Query("SELECT count(*) FROM TrackSources"), "6");
+    EXPECT_EQ(Query("SELECT group_concat(name, ', ') FROM (SELECT name FROM Artist WHERE awaiting_mbid = 1 AND mbid IS NULL ORDER BY name)"),
+              "Artist A, Local Band, Земфира, Кино");
+    EXPECT_EQ(MusicBrainz.Searches().size(), 0);
+    const QStringList firstLog = Log();
+    EXPECT_EQ(std::count_if(firstLog.begin(), firstLog.end(), [](const QString &l) { return l.startsWith("MusicBrainz unreachable"); }), 1);
+
+    // The service answers: one search per waiting artist, and the identified ones get their discography.
+    Start();
+    ASSERT_TRUE(WaitUntil(Program, [&] {
+        return Log().count("LocalFiles synchronization audios end") == 2 && Query("SELECT count(*) FROM Album WHERE mbid_group = 'g-1'") == "1";
+    })) << Log().join('\n').toStdString();
+    Stop();
+    EXPECT_EQ(MusicBrainz.Searches().size(), 4) << MusicBrainz.Searches().join('\n').toStdString();
+    EXPECT_EQ(Query("SELECT group_concat(name || ' ' || ifnull(mbid, '-'), ', ') FROM (SELECT * FROM Artist ORDER BY name)"),
+              "Artist A mb-a, Local Band -, Земфира -, Кино mb-kino");
+    EXPECT_EQ(Query("SELECT count(*) FROM Artist WHERE awaiting_mbid = 1"), "0");
+    EXPECT_EQ(Query("SELECT count(*) FROM TrackSources"), "6");
+}
+
+TEST_F(ProgramTest, AMalformedDiscographyReplyIsTriedAgainAndTheArtistsFilesArrive)
+{
+    // The first discography reply of Artist A is cut off; the service is healthy after it.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    Fake.Route("GET", "/ws/2/release-group", [calls](const TFakeRequest &) {
+        if ((*calls)++ == 0)
+            return TFakeReply::Text("<metadata><release-group-list><release-group", 200, "application/xml");
+        return TFakeReply::Text(TFakeMusicBrainz::Metadata(
+                                    "<release-group-list><release-group id=\"g-1\" type=\"Album\"><title>First</title>"
+                                    "<first-release-date>2000</first-release-date></release-group></release-group-list>"),
+                                200, "application/xml");
+    }, {{"artist", "mb-a"}});
+    Start();
+    ASSERT_TRUE(WaitFor("LocalFiles synchronization audios end", 1, 90000)) << Log().join('\n').toStdString();
+    Stop();
+    EXPECT_GE(calls->load(), 2);
+    EXPECT_TRUE(Log().contains("DownloadQueueThread artist[mb-a] albums success")) << Log().join('\n').toStdString();
+    Start();
+    ASSERT_TRUE(WaitFor("LocalFiles synchronization audios end", 2, 90000)) << Log().join('\n').toStdString();
+    Stop();
+    EXPECT_EQ(Sources(), "Song 1 <- Artist A/Song 1.mp3 | Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
 }
