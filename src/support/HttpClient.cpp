@@ -139,6 +139,14 @@ bool IsValueEnd(QChar c)
 
 } // namespace
 
+void CloseThreadConnections()
+{
+    if (ThreadHandle.Handle && !ThreadHandle.Busy) {
+        curl_easy_cleanup(ThreadHandle.Handle);
+        ThreadHandle.Handle = nullptr;
+    }
+}
+
 QString RedactUrl(const QString &text)
 {
     QString out;

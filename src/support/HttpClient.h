@@ -83,3 +83,7 @@ public:
 // api_sig, key, api_key, secret, token, Signature, AWSAccessKeyId) with "***" wherever they appear as "name=value" in the text: queries,
 // fragments, form bodies or a message quoting them.
 QString RedactUrl(const QString &text);
+
+// Closes the calling thread's idle kept-alive connections (a server that waits on them, such as a
+// loopback service being stopped, is released at once).
+void CloseThreadConnections();

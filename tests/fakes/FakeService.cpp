@@ -1,6 +1,7 @@
 #include "fakes/FakeService.h"
 
 #include "support/Clock.h"
+#include "support/HttpClient.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -214,6 +215,8 @@ TFakeService::TFakeService() : FImpl(std::make_unique<TImpl>())
 
 TFakeService::~TFakeService()
 {
+    // The test thread's client keeps its connection alive; the server's stop would wait that out.
+    CloseThreadConnections();
     FImpl->Server.stop();
     if (FImpl->Thread.joinable())
         FImpl->Thread.join();
