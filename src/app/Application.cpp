@@ -6,6 +6,7 @@
 #include "app/MessageBox.h"
 #include "app/SignalWatcher.h"
 #include "app/SingleInstance.h"
+#include "radio/RadioConfig.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteControlModel.h"
 #include "storage/DB.h"
@@ -98,6 +99,7 @@ int RunTunelark(int argc, char **argv)
     // Where the sources window is created: the synchronisation reads the state of its sources.
     window.CreateSync();
     window.RunStartupBlock();
+    window.CreateRadio(TRadioConfig());
     // Created hidden; its timer checks weekly, and showing it checks at once.
     TAppUpdate update(&db);
     TfUpdate updateWindow(&update);

@@ -2,6 +2,7 @@
 
 #include "app/MainFormGeometry.h"
 #include "player/PlayerFrame.h"
+#include "radio/Radio.h"
 #include "storage/DB.h"
 #include "support/BuildConfig.h"
 #include "support/Errors.h"
@@ -9,6 +10,7 @@
 #include "sync/LibrarySync.h"
 #include "system/ShellDrop.h"
 #include "views/PlayerPanel.h"
+#include "views/RadioView.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -212,6 +214,30 @@ void TfMain::SetRemoteControl(QWidget *remoteControl)
         remoteControl->raise();
         remoteControl->activateWindow();
     });
+}
+
+void TfMain::CreateRadio(const TRadioConfig &config)
+{
+    if (FRadio)
+        return;
+    FRadio = new TRadio(&FDB, FPlayer, config, this);
+    try {
+        FRadio->LoadFromDB();
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Radio error ") + QString::fromUtf8(e.what()));
+    }
+    FRadioView = new TRadioView(FRadio);
+    QWidget *blank = FLayers->widget(TMainNavigation::sRadio);
+    FRadioView->setObjectName(blank->objectName());
+    FLayers->insertWidget(TMainNavigation::sRadio, FRadioView);
+    FLayers->removeWidget(blank);
+    blank->deleteLater();
+    FLayers->setCurrentIndex(FNavigation.Section());
+    QWidget *add = AddMenuItem(QStringLiteral("Добавить радио"), QStringLiteral("AddRadioItem"), [this] { FRadioView->ShowAddRadio(); });
+    add->setVisible(FNavigation.Section() == TMainNavigation::sRadio);
+    connect(&FNavigation, &TMainNavigation::SectionChanged, add,
+            [add](int section) { add->setVisible(section == TMainNavigation::sRadio); });
+    connect(FPlayer, &TPlayerFrame::CreateRadioRequested, FRadioView, &TRadioView::CreateRadioFor);
 }
 
 QWidget *TfMain::AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action)

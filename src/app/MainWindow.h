@@ -17,6 +17,9 @@ class TDB;
 class TLibrarySync;
 class TPlayerFrame;
 class TPlayerPanel;
+class TRadio;
+struct TRadioConfig;
+class TRadioView;
 class TShellDrop;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
@@ -57,6 +60,11 @@ public:
     TPlayerPanel *PlayerPanel() const { return FPlayerPanel; }
     // An item on the navigation bar standing in for the menus that come later.
     QWidget *AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action);
+    // The radio section: the saved radios are loaded and the view takes the section's layer; the
+    // navigation bar's "Добавить радио" shows with the section.
+    void CreateRadio(const TRadioConfig &config);
+    TRadio *Radio() const { return FRadio; }
+    TRadioView *RadioView() const { return FRadioView; }
     // What is dropped on the window: files and YouTube or SoundCloud addresses.
     TShellDrop *Drop() const { return FDrop; }
 
@@ -116,4 +124,6 @@ private:
     TPlayerPanel *FPlayerPanel = nullptr;
     QWidget *FPlayerDock = nullptr;
     TShellDrop *FDrop = nullptr;
+    TRadio *FRadio = nullptr;
+    TRadioView *FRadioView = nullptr;
 };

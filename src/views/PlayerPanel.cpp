@@ -5,6 +5,7 @@
 #include "player/TrackItem.h"
 #include "support/Log.h"
 #include "views/TrackRow.h"
+#include "views/ViewMessage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,7 +32,7 @@ namespace {
 
 bool NonInteractive()
 {
-    return qEnvironmentVariable("TUNELARK_NONINTERACTIVE") == QLatin1String("1");
+    return ViewsNonInteractive();
 }
 
 // The progress bar seeks where it is clicked.
@@ -198,14 +199,7 @@ TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(pare
         if (FRetryBox)
             FRetryBox->close();
     });
-    connect(player, &TPlayerFrame::MessageShown, this, [this](const QString &text) {
-        WriteLog(text);
-        if (NonInteractive())
-            return;
-        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tunelark"), text, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    });
+    connect(player, &TPlayerFrame::MessageShown, this, [this](const QString &text) { ShowViewMessage(this, text); });
     RebuildQueue();
     RefreshDisplay();
 }
