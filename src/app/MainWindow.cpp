@@ -20,10 +20,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
@@ -233,22 +235,37 @@ void TfMain::CreateRadio(const TRadioConfig &config)
     FLayers->removeWidget(blank);
     blank->deleteLater();
     FLayers->setCurrentIndex(FNavigation.Section());
-    QWidget *add = AddMenuItem(QStringLiteral("Добавить радио"), QStringLiteral("AddRadioItem"), [this] { FRadioView->ShowAddRadio(); });
+    auto *bar = findChild<QWidget *>(QStringLiteral("Menu"));
+    // An icon with its hint, like the bar's other icons.
+    auto *add = new QToolButton(bar);
+    add->setText(QStringLiteral("+"));
+    add->setObjectName(QStringLiteral("AddRadioItem"));
+    add->setToolTip(QStringLiteral("Добавить радио"));
+    // Beside the section switch, where the section's own actions are.
+    static_cast<QHBoxLayout *>(bar->layout())->insertWidget(0, add);
+    connect(add, &QToolButton::clicked, FRadioView, &TRadioView::ShowAddRadio);
     add->setVisible(FNavigation.Section() == TMainNavigation::sRadio);
     connect(&FNavigation, &TMainNavigation::SectionChanged, add,
             [add](int section) { add->setVisible(section == TMainNavigation::sRadio); });
     connect(FPlayer, &TPlayerFrame::CreateRadioRequested, FRadioView, &TRadioView::CreateRadioFor);
 }
 
-QWidget *TfMain::AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action)
+QAction *TfMain::AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action)
 {
     auto *bar = findChild<QWidget *>(QStringLiteral("Menu"));
     if (!bar)
         return nullptr;
-    auto *item = new QPushButton(caption, bar);
+    if (!FMenu) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QStringLiteral("MenuButton"));
+        button->setText(QStringLiteral("Меню"));
+        button->setPopupMode(QToolButton::InstantPopup);
+        FMenu = new QMenu(button);
+        button->setMenu(FMenu);
+        bar->layout()->addWidget(button);
+    }
+    QAction *item = FMenu->addAction(caption, this, [action = std::move(action)] { action(); });
     item->setObjectName(objectName);
-    bar->layout()->addWidget(item);
-    connect(item, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     return item;
 }
 

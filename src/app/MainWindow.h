@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <functional>
 
+class QAction;
 class QButtonGroup;
+class QMenu;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
@@ -58,8 +60,8 @@ public:
     void SetRemoteControl(QWidget *remoteControl);
     TPlayerFrame *Player() const { return FPlayer; }
     TPlayerPanel *PlayerPanel() const { return FPlayerPanel; }
-    // An item on the navigation bar standing in for the menus that come later.
-    QWidget *AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action);
+    // An item of the navigation bar's "Меню", standing in for the menus that come later.
+    QAction *AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action);
     // The radio section: the saved radios are loaded and the view takes the section's layer; the
     // navigation bar's "Добавить радио" shows with the section.
     void CreateRadio(const TRadioConfig &config);
@@ -126,4 +128,5 @@ private:
     TShellDrop *FDrop = nullptr;
     TRadio *FRadio = nullptr;
     TRadioView *FRadioView = nullptr;
+    QMenu *FMenu = nullptr;
 };

@@ -102,7 +102,7 @@ TEST_F(TRadioTest, MainWindowShowsWhatTheStationPlaysPlaysItAndStaysResponsive)
     window.Player()->SetLastFMKeys("test-key", "test-secret");
     window.ShowAsStored();
     window.Navigation().SetSection(TMainNavigation::sRadio);
-    auto *addRadio = window.findChild<QPushButton *>("AddRadioItem");
+    auto *addRadio = window.findChild<QAbstractButton *>("AddRadioItem");
     ASSERT_TRUE(addRadio);
     EXPECT_TRUE(addRadio->isVisible()) << "\"Добавить радио\" shows with the radio section";
 
