@@ -9,6 +9,46 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace {
+
+// A view of many stations asks only a few of them at a time: they all start together with the view.
+class TLookupSlots {
+public:
+    // Waits for a free slot; false when stopped first.
+    bool Acquire(const std::function<bool()> &stopped)
+    {
+        std::unique_lock lock(FMutex);
+        while (FBusy >= TLookupRadioPlayNow::MaxRunning) {
+            if (stopped())
+                return false;
+            FFree.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        ++FBusy;
+        return true;
+    }
+    void Release()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            --FBusy;
+        }
+        FFree.notify_one();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FFree;
+    int FBusy = 0;
+};
+
+TLookupSlots &Slots()
+{
+    static TLookupSlots instance;
+    return instance;
+}
+
+} // namespace
+
 struct TLookupRadioPlayNow::TShared {
     explicit TShared(const QString &tool) : FFInfo(tool, TFFInfo::DefaultTimeOutMs) {}
     std::mutex Mutex;
@@ -33,19 +73,29 @@ TLookupRadioPlayNow::TLookupRadioPlayNow(TRadioStation2Item *owner, const QStrin
 {
     QPointer<TRadioStation2Item> tile(owner);
     FJob = std::make_unique<TBackgroundJob>([shared = FShared, tile, stream, config](TJobToken &token) {
+        const auto stopped = [&] {
+            std::lock_guard lock(shared->Mutex);
+            return shared->Stopped;
+        };
         QString last;
-        for (;;) {
-            {
-                std::lock_guard lock(shared->Mutex);
-                if (shared->Stopped)
-                    return;
-            }
+        while (!stopped()) {
             // The playing station's titles come from the player itself.
             if (shared->Status.load() == tsStop) {
+                if (!Slots().Acquire(stopped))
+                    return;
                 ++shared->Lookups;
+                TJsonObject reply;
+                bool answered = false;
                 try {
-                    const QString title = TitleOf(shared->FFInfo.GetMetadata(stream));
-                    if (title != last) {
+                    reply = shared->FFInfo.GetMetadata(stream);
+                    answered = true;
+                } catch (const std::exception &) {
+                    // A station that does not answer keeps what its tile shows.
+                }
+                Slots().Release();
+                try {
+                    const QString title = answered ? TitleOf(reply) : last;
+                    if (answered && title != last) {
                         last = title;
                         const QImage picture = FetchArtistPicture(StreamTitleArtist(title), config.LastFMKey, config.LastFMSecret);
                         token.Deliver([&] {
@@ -54,7 +104,7 @@ TLookupRadioPlayNow::TLookupRadioPlayNow(TRadioStation2Item *owner, const QStrin
                         });
                     }
                 } catch (const std::exception &) {
-                    // A station that does not answer keeps what its tile shows.
+                    // A reply of another shape is no title.
                 }
             }
             std::unique_lock lock(shared->Mutex);

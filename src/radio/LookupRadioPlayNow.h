@@ -19,6 +19,9 @@ class TRadioStation2Item;
 // reaches the tile afterwards.
 class TLookupRadioPlayNow {
 public:
+    // Stations asked at the same time, whatever the number of tiles.
+    static constexpr int MaxRunning = 4;
+
     TLookupRadioPlayNow(TRadioStation2Item *owner, const QString &stream, const TRadioConfig &config);
     ~TLookupRadioPlayNow();
     void Stop();

@@ -283,6 +283,42 @@ TEST_F(TRadioTest, AStationsTileFollowsThePlayerWhileItPlays)
     EXPECT_EQ(Player->Count(), 1);
 }
 
+TEST_F(TRadioTest, ManyStationsAreAskedAFewAtATime)
+{
+    // Each run notes when it started and ended, in nanoseconds.
+    const QString log = Tools.filePath("runs");
+    const QString tool = MakeTool(Tools, "ffinfo-slow",
+                                  "echo \"+$(date +%s%N)\" >> '" + log.toUtf8() + "'\nsleep 0.3\n"
+                                  "echo \"-$(date +%s%N)\" >> '" + log.toUtf8() + "'\n"
+                                  "echo '{\"metadata\": {\"StreamTitle\": \"Song\"}}'");
+    TRadioConfig config = Config();
+    config.FFInfoTool = tool;
+    TRadio radio(&Db, Player.get(), config);
+    for (int i = 0; i < 10; ++i)
+        radio.RadioStreamAdd(QString("Station %1").arg(i), QString("http://127.0.0.1:1/%1").arg(i), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const TRadioStation2Item *tile : radio.StreamItems())
+            if (tile->NowPlaying() != "Сейчас: Song")
+                return false;
+        return true;
+    }, 30000));
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QPair<qint64, int>> events;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            events << qMakePair(line.mid(1).toLongLong(), line.startsWith('+') ? 1 : -1);
+    std::sort(events.begin(), events.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+    int running = 0, most = 0;
+    for (const auto &event : events)
+        most = qMax(most, running += event.second);
+    EXPECT_EQ(events.size(), 20);
+    EXPECT_LE(most, TLookupRadioPlayNow::MaxRunning);
+    EXPECT_GE(most, 2) << "the stations were asked one by one";
+}
+
 TEST_F(TRadioTest, DeletingATileStopsItsLookupAtOnce)
 {
     TSilentStation silent;
