@@ -134,11 +134,12 @@ int RunTunelark(int argc, char **argv)
     // The first activation asks whether the program is to be the default player.
     QTimer::singleShot(0, &window, [&window, &db] { AskDefaultProgram(&window, db); });
 
-    QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfMain::RestoreFromOtherInstance);
-    instance.Listen();
-
+    // Before the local server answers: whoever sees the program ready may already send a signal.
     TSignalWatcher terminationWatcher;
     QObject::connect(&terminationWatcher, &TSignalWatcher::TerminationRequested, &window, &QWidget::close);
+
+    QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfMain::RestoreFromOtherInstance);
+    instance.Listen();
 
     QApplication::exec();
     WriteLog("Close application");
