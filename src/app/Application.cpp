@@ -6,6 +6,7 @@
 #include "app/MessageBox.h"
 #include "app/SignalWatcher.h"
 #include "app/SingleInstance.h"
+#include "radio/RadioConfig.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteControlModel.h"
 #include "storage/DB.h"
@@ -139,6 +140,7 @@ int RunTunelark(int argc, char **argv)
                     "Unable to connect to database. Еrror: " + ErrorText(e));
     }
     window.RunStartupBlock();
+    window.CreateRadio(TRadioConfig());
     // Created hidden; its timer checks weekly, and showing it checks at once.
     TAppUpdate update(&db);
     TfUpdate updateWindow(&update);
@@ -173,11 +175,12 @@ int RunTunelark(int argc, char **argv)
     // The first activation asks whether the program is to be the default player.
     QTimer::singleShot(0, &window, [&window, &db] { AskDefaultProgram(&window, db); });
 
-    QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfMain::RestoreFromOtherInstance);
-    instance.Listen();
-
+    // Before the local server answers: whoever sees the program ready may already send a signal.
     TSignalWatcher terminationWatcher;
     QObject::connect(&terminationWatcher, &TSignalWatcher::TerminationRequested, &window, &QWidget::close);
+
+    QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfMain::RestoreFromOtherInstance);
+    instance.Listen();
 
     QApplication::exec();
     WriteLog("Close application");

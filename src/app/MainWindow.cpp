@@ -2,6 +2,7 @@
 
 #include "app/MainFormGeometry.h"
 #include "player/PlayerFrame.h"
+#include "radio/Radio.h"
 #include "storage/DB.h"
 #include "support/BuildConfig.h"
 #include "support/Errors.h"
@@ -16,6 +17,7 @@
 #include "system/ShellDrop.h"
 #include "views/PlayerPanel.h"
 #include "views/SourcesWindow.h"
+#include "views/RadioView.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -24,10 +26,13 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
@@ -248,15 +253,54 @@ void TfMain::SetRemoteControl(QWidget *remoteControl)
     });
 }
 
-QWidget *TfMain::AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action)
+void TfMain::CreateRadio(const TRadioConfig &config)
+{
+    if (FRadio)
+        return;
+    FRadio = new TRadio(&FDB, FPlayer, config, this);
+    try {
+        FRadio->LoadFromDB();
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Radio error ") + QString::fromUtf8(e.what()));
+    }
+    FRadioView = new TRadioView(FRadio);
+    QWidget *blank = FLayers->widget(TMainNavigation::sRadio);
+    FRadioView->setObjectName(blank->objectName());
+    FLayers->insertWidget(TMainNavigation::sRadio, FRadioView);
+    FLayers->removeWidget(blank);
+    blank->deleteLater();
+    FLayers->setCurrentIndex(FNavigation.Section());
+    auto *bar = findChild<QWidget *>(QStringLiteral("Menu"));
+    // An icon with its hint, like the bar's other icons.
+    auto *add = new QToolButton(bar);
+    add->setText(QStringLiteral("+"));
+    add->setObjectName(QStringLiteral("AddRadioItem"));
+    add->setToolTip(QStringLiteral("Добавить радио"));
+    // Beside the section switch, where the section's own actions are.
+    static_cast<QHBoxLayout *>(bar->layout())->insertWidget(0, add);
+    connect(add, &QToolButton::clicked, FRadioView, &TRadioView::ShowAddRadio);
+    add->setVisible(FNavigation.Section() == TMainNavigation::sRadio);
+    connect(&FNavigation, &TMainNavigation::SectionChanged, add,
+            [add](int section) { add->setVisible(section == TMainNavigation::sRadio); });
+    connect(FPlayer, &TPlayerFrame::CreateRadioRequested, FRadioView, &TRadioView::CreateRadioFor);
+}
+
+QAction *TfMain::AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action)
 {
     auto *bar = findChild<QWidget *>(QStringLiteral("Menu"));
     if (!bar)
         return nullptr;
-    auto *item = new QPushButton(caption, bar);
+    if (!FMenu) {
+        auto *button = new QToolButton(bar);
+        button->setObjectName(QStringLiteral("MenuButton"));
+        button->setText(QStringLiteral("Меню"));
+        button->setPopupMode(QToolButton::InstantPopup);
+        FMenu = new QMenu(button);
+        button->setMenu(FMenu);
+        bar->layout()->addWidget(button);
+    }
+    QAction *item = FMenu->addAction(caption, this, [action = std::move(action)] { action(); });
     item->setObjectName(objectName);
-    bar->layout()->addWidget(item);
-    connect(item, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     return item;
 }
 

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <functional>
 
+class QAction;
 class QButtonGroup;
+class QMenu;
 class QLabel;
 class QStackedWidget;
 class QSystemTrayIcon;
@@ -22,6 +24,9 @@ class TArtistTilesView;
 class TArtistCards;
 class TArtistCardsView;
 class TCardNavigation;
+class TRadio;
+struct TRadioConfig;
+class TRadioView;
 class TShellDrop;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
@@ -63,8 +68,13 @@ public:
     void SetRemoteControl(QWidget *remoteControl);
     TPlayerFrame *Player() const { return FPlayer; }
     TPlayerPanel *PlayerPanel() const { return FPlayerPanel; }
-    // An item on the navigation bar standing in for the menus that come later.
-    QWidget *AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action);
+    // An item of the navigation bar's "Меню", standing in for the menus that come later.
+    QAction *AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action);
+    // The radio section: the saved radios are loaded and the view takes the section's layer; the
+    // navigation bar's "Добавить радио" shows with the section.
+    void CreateRadio(const TRadioConfig &config);
+    TRadio *Radio() const { return FRadio; }
+    TRadioView *RadioView() const { return FRadioView; }
     // What is dropped on the window: files and YouTube or SoundCloud addresses.
     TShellDrop *Drop() const { return FDrop; }
 
@@ -141,4 +151,7 @@ private:
     TPlayerPanel *FPlayerPanel = nullptr;
     QWidget *FPlayerDock = nullptr;
     TShellDrop *FDrop = nullptr;
+    TRadio *FRadio = nullptr;
+    TRadioView *FRadioView = nullptr;
+    QMenu *FMenu = nullptr;
 };

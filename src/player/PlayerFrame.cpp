@@ -1,6 +1,8 @@
 #include "player/PlayerFrame.h"
 
 #include "playback/FFPlay.h"
+#include "player/LookupRandomTrack.h"
+#include "player/RadioByArtistThread.h"
 #include "player/TrackItem.h"
 #include "player/YouTubeDL.h"
 #include "storage/DB.h"
@@ -41,6 +43,7 @@ TPlayerFrame::TPlayerFrame(TDB *db, const TEngineConfig &engine, QObject *parent
 TPlayerFrame::~TPlayerFrame()
 {
     FDestroying = true;
+    FRadioByArtistThread.reset();
     FreeResolvers();
     qDeleteAll(TrackIn);
     TrackIn.clear();
@@ -89,6 +92,10 @@ void TPlayerFrame::ResetQueue()
     CloseTrackRetry();
     FCurrentPlayTrack = -1;
     FPlayerMode = pmStandart;
+    FPRadioStream.clear();
+    FPRadioByArtist.clear();
+    FRadioByArtist.clear();
+    FRadioFailuresInRow = 0;
     for (const QPointer<TTrackItem> &item : FPTrackOut)
         if (item)
             item->TrackOut = false;
@@ -154,7 +161,16 @@ void TPlayerFrame::SendPlaylistTrack(int albumReleaseID, int index)
 
 void TPlayerFrame::SendRadioStream(const QString &radioName, const QString &radioStream)
 {
+    SendRadioStream(nullptr, radioName, radioStream);
+}
+
+void TPlayerFrame::SendRadioStream(TRadioTile *tile, const QString &name, const QString &stream)
+{
+    QPointer<TRadioTile> station(tile);
+    const QString radioName = tile ? tile->RadioName() : name;
+    const QString radioStream = tile ? tile->RadioStream() : stream;
     ResetQueue();
+    FPRadioStream = station;
     TTrackItem *entry = NewEntry(0);
     entry->SetOrigTitle(radioName);
     entry->SetOrigTime(0);
@@ -359,6 +375,9 @@ void TPlayerFrame::TrackPlay(TTrackItem *item)
     item->StartPosition = 0;
     RefreshMenuButtons();
     item->Play();
+    // Artist radio keeps one row prepared ahead of the one playing.
+    if (FPlayerMode == pmRadioByArtist && index == TrackIn.size() - 1)
+        AppendRadioRow();
     if (FShuffle && !FShuffleTracks)
         FShuffleTracks = QList<TTrackItem *>{item};
     emit DisplayChanged();
@@ -604,6 +623,10 @@ void TPlayerFrame::SetCurrentTrackStatus(TTrackStatus status)
     entry->SetStatus(status);
     if (TTrackItem *mirror = MirroredEntry())
         mirror->SetStatus(status);
+    if (FPRadioStream)
+        FPRadioStream->SetStatus(status);
+    if (FPRadioByArtist)
+        FPRadioByArtist->SetStatus(status);
     emit DisplayChanged();
 }
 
@@ -673,6 +696,8 @@ void TPlayerFrame::StreamPosition()
             SetTitleLabels(title);
             entry->FindMetadata(title);
             entry->SetPartOfCollection(!entry->Artist1().isEmpty());
+            if (FPRadioStream)
+                FPRadioStream->StreamTitleChanged(title);
             emit BalloonShown(title);
         }
     }
@@ -727,6 +752,18 @@ bool TPlayerFrame::NextIsPlayable() const
 void TPlayerFrame::EndOfEntry()
 {
     SetCurrentTrackStatus(tsStop);
+    if (FPlayerMode == pmRadioByArtist && !FShuffle) {
+        // Rows that failed keep their error and are passed over; a row still loading starts by itself
+        // once it has its recording, as the player then has no current entry.
+        for (int i = FCurrentPlayTrack + 1; i < TrackIn.size(); ++i) {
+            if (!TrackIn[i]->OrigTitle().isEmpty() || !TrackIn[i]->OrigArtist().isEmpty()) {
+                TrackPlay(TrackIn[i]);
+                return;
+            }
+        }
+        Stop();
+        return;
+    }
     const bool last = FCurrentPlayTrack + 1 >= TrackIn.size();
     if ((!FShuffle && (last || !NextIsPlayable())) || (FShuffle && AllShufflePlayed()))
         Stop();
@@ -762,6 +799,107 @@ void TPlayerFrame::StreamError(int code)
         return;
     }
     ShowMessage(QStringLiteral("FFPlay unknown error - %1").arg(code));
+}
+
+// ---- Artist radio ----
+
+bool TPlayerFrame::RadioByArtistBusy() const
+{
+    return FRadioByArtistThread && FRadioByArtistThread->Busy();
+}
+
+void TPlayerFrame::SetLastFMKeys(const QString &key, const QString &secret)
+{
+    FLastFMKey = key;
+    FLastFMSecret = secret;
+}
+
+void TPlayerFrame::ForgetRadioTile(TRadioTile *tile)
+{
+    if (FPRadioStream == tile)
+        FPRadioStream.clear();
+    if (FPRadioByArtist == tile)
+        FPRadioByArtist.clear();
+}
+
+void TPlayerFrame::SendRadioByArtist(TRadioTile *tile, const QString &artistName)
+{
+    FPlayerMode = pmRadioByArtist;
+    if (RadioByArtistBusy())
+        return;
+    if (tile)
+        tile->SetStatus(tsLoading);
+    QPointer<TRadioTile> artistTile(tile);
+    FRadioByArtistThread = std::make_unique<TRadioByArtistThread>(
+        artistName, FLastFMKey, FLastFMSecret,
+        [this, artistTile](const QStringList &artists, const QString &error) { RadioByArtistReady(artistTile, artists, error); });
+}
+
+void TPlayerFrame::RadioByArtistReady(const QPointer<TRadioTile> &tile, const QStringList &artists, const QString &error)
+{
+    // Something else was started while the list was being built.
+    if (FPlayerMode != pmRadioByArtist) {
+        if (tile)
+            tile->SetStatus(tsStop);
+        return;
+    }
+    if (!error.isEmpty()) {
+        if (tile)
+            tile->SetStatus(tsStop);
+        ShowMessage(QStringLiteral("Ошибка формирования радио: ") + error);
+        return;
+    }
+    ResetQueue();
+    FPlayerMode = pmRadioByArtist;
+    FPRadioByArtist = tile;
+    FRadioByArtist = artists;
+    AppendRadioRow();
+    FCurrentPlayTrack = 0;
+    SetCurrentTrackStatus(tsLoading);
+    SetTitleLabels(QStringLiteral("Загрузка..."));
+    emit QueueChanged();
+}
+
+void TPlayerFrame::AppendRadioRow()
+{
+    if (FRadioByArtist.isEmpty())
+        return;
+    const QString artist = FRadioByArtist[RandomIndexExceptLast(int(FRadioByArtist.size()))];
+    TTrackItem *row = NewEntry(int(TrackIn.size()));
+    row->LoadRandomTrack(artist);
+    emit QueueChanged();
+}
+
+void TPlayerFrame::RadioRowLoaded(TTrackItem *row)
+{
+    const int index = IndexOf(row);
+    if (index < 0 || FPlayerMode != pmRadioByArtist)
+        return;
+    FRadioFailuresInRow = 0;
+    if (TrackIn.size() == 1 || !CurrentTrack())
+        PlayIndex(int(TrackIn.size()) - 1);
+}
+
+void TPlayerFrame::RadioRowFailed(TTrackItem *row, const QString &error)
+{
+    const int index = IndexOf(row);
+    if (index < 0 || FPlayerMode != pmRadioByArtist)
+        return;
+    const QString message = QStringLiteral("Ошибка формирования радио: ") + error;
+    if (TrackIn.size() == 1) {
+        SetCurrentTrackStatus(tsStop);
+        Stop();
+        ShowMessage(message);
+        return;
+    }
+    // The radio goes on with another artist; a lasting outage ends it with the message instead of
+    // filling the queue with failed rows.
+    if (++FRadioFailuresInRow >= MaxFailuresInRow) {
+        ShowMessage(message);
+        return;
+    }
+    if (index == TrackIn.size() - 1)
+        AppendRadioRow();
 }
 
 // ---- Visibility ----

@@ -3,6 +3,7 @@
 #include "playback/FFPlay.h"
 #include "playback/PlayEngine.h"
 #include "player/PlayerTypes.h"
+#include "player/RadioTile.h"
 #include "player/Playlists.h"
 #include "player/Share.h"
 #include "player/SourceKinds.h"
@@ -20,6 +21,7 @@
 
 class TDB;
 class TFFPlay;
+class TRadioByArtistThread;
 class TTrackItem;
 class TYouTubeDL;
 
@@ -93,6 +95,12 @@ public:
     void SendPlaylistTrack(const QList<TTrackItem *> &tracks);
     void SendPlaylistTrack(int albumReleaseID, int index);
     void SendRadioStream(const QString &radioName, const QString &radioStream);
+    // A station; with a tile its name and stream are the tile's, and the tile shows the status.
+    void SendRadioStream(TRadioTile *tile, const QString &radioName, const QString &radioStream);
+    // Artist radio: the artist's similar artists (and the artist) feed an endless queue with one row
+    // always prepared ahead. The tile, when given, shows the status. Ignored while the list of an
+    // earlier request is still being built.
+    void SendRadioByArtist(TRadioTile *tile, const QString &artistName);
     void SendFiles(const QStringList &files);
     void SendSource(const TSourceItem &source);
     // The videos of an artist card, with the picture on; plays entry index.
@@ -136,6 +144,20 @@ public:
     QList<int> ShuffleTracks() const;
     bool ShuffleStarted() const { return FShuffleTracks.has_value(); }
     TPlayerMode PlayerMode() const { return FPlayerMode; }
+    // The artists feeding artist radio (empty outside it).
+    QStringList RadioByArtist() const { return FRadioByArtist; }
+    bool RadioByArtistBusy() const;
+    TRadioTile *RadioStreamTile() const { return FPRadioStream; }
+    TRadioTile *RadioByArtistTile() const { return FPRadioByArtist; }
+    // A tile being deleted: the player no longer tells it anything.
+    void ForgetRadioTile(TRadioTile *tile);
+    // From the rows of artist radio.
+    void RadioRowLoaded(TTrackItem *row);
+    void RadioRowFailed(TTrackItem *row, const QString &error);
+    // "Создать радио" of a row's toolbar: whoever hosts the radio view takes it from here.
+    void RequestCreateRadio(const QString &artistName) { emit CreateRadioRequested(artistName); }
+    // The Last.fm key and secret of artist radio (tests); empty: the built-in ones.
+    void SetLastFMKeys(const QString &key, const QString &secret);
     int AlbumReleaseID() const { return FAlbumReleaseID; }
     // The album release or the disc identifier the queue came from; setting one clears the other.
     void SetAlbumReleaseID(int id);
@@ -223,6 +245,7 @@ signals:
     void BalloonShown(const QString &text);
     // The panel returns from a playlist view to the queue.
     void ShowQueue();
+    void CreateRadioRequested(const QString &artistName);
 
 private:
     void ResetQueue();
@@ -241,6 +264,8 @@ private:
     void CloseTrackRetry();
     void ResolverResult(const QString &result, int flags, const QString &logPrefix);
     void ReconnectRadio();
+    void RadioByArtistReady(const QPointer<TRadioTile> &tile, const QStringList &artists, const QString &error);
+    void AppendRadioRow();
 
     TDB *FDB;
     QPointer<TFFPlay> FFPlayPanel;
@@ -281,4 +306,10 @@ private:
     TCoverLookupFactory FCoverLookupFactory;
     std::unique_ptr<ICoverLookup> FCoverLookup;
     bool FDestroying = false;
+    QPointer<TRadioTile> FPRadioStream;
+    QPointer<TRadioTile> FPRadioByArtist;
+    QStringList FRadioByArtist;
+    std::unique_ptr<TRadioByArtistThread> FRadioByArtistThread;
+    int FRadioFailuresInRow = 0;
+    QString FLastFMKey, FLastFMSecret;
 };

@@ -1,10 +1,12 @@
 #include "player/TrackItem.h"
 
 #include "player/FindArtistMBID.h"
+#include "player/LookupRandomTrack.h"
 #include "player/LookupSources.h"
 #include "player/MediaFileInfo.h"
 #include "player/PlayerFrame.h"
 #include "player/SoundCloud.h"
+#include "services/MusicBrainz.h"
 #include "storage/DB.h"
 #include "support/Endpoints.h"
 #include "support/Errors.h"
@@ -243,6 +245,9 @@ void TTrackItem::StopLookups()
     if (FFindArtistMBID)
         FFindArtistMBID->Stop();
     FFindArtistMBID.reset();
+    if (FLookupRandomTrack)
+        FLookupRandomTrack->Stop();
+    FLookupRandomTrack.reset();
 }
 
 void TTrackItem::SourcesReset()
@@ -448,6 +453,56 @@ void TTrackItem::LoadInfo()
         SetPartOfCollection(true);
     AlbumTitle = info.Album;
     SetOrigTime(int(info.DurationMs / 1000));
+}
+
+// ---- Artist radio ----
+
+void TTrackItem::LoadRandomTrack(const QString &artistName)
+{
+    SetStatus(tsLoading);
+    FTitleIsError = false;
+    SetTitle1(QStringLiteral("Загрузка..."));
+    SetSourcesListMenuVisible(false);
+    FLookupRandomTrack = std::make_unique<TLookupRandomTrack>(this, artistName);
+}
+
+void TTrackItem::RandomTrackLoaded(const TMBRecording &recording)
+{
+    // A recording that is on no release yet plays as well as any other.
+    AlbumTitle = recording.Releases.Count() > 0 ? recording.Releases.GetRelease(0).Title : QString();
+    SetOrigTitle(recording.Title);
+    SetOrigArtist(recording.Artist.Name);
+    SetOrigTime(recording.Length / 1000);
+    ArtistMBID = recording.Artist.MBID;
+    RecordingMBID = recording.MBID;
+    FTitleIsError = false;
+    SetStatus(tsStop);
+    SetSourcesListMenuVisible(true);
+    SetPartOfCollection(true);
+    if (FPlayer)
+        FPlayer->RadioRowLoaded(this);
+}
+
+void TTrackItem::RandomTrackFailed(const QString &error)
+{
+    FTitleIsError = true;
+    SetTitle1(error);
+    SetStatus(tsStop);
+    if (FPlayer)
+        FPlayer->RadioRowFailed(this, error);
+}
+
+void TTrackItem::SetSourcesListMenuVisible(bool value)
+{
+    FSourcesListMenuVisible = value;
+    emit Changed();
+}
+
+QString TTrackItem::RadioArtist() const
+{
+    if (FSources.Count() == 0 || FSources.GetItem(0).SourceType == stRadioStream)
+        return FArtist1;
+    return FOrigArtist;
 }
 
 // ---- Playlists ----

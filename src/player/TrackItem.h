@@ -13,7 +13,9 @@
 
 class TDB;
 class TFindArtistMBID;
+class TLookupRandomTrack;
 class TLookupSources;
+class TMBRecording;
 struct TMediaFileInfo;
 
 // One track wherever tracks are listed: a queue entry of the player, a playlist row, a row of a view.
@@ -100,6 +102,20 @@ public:
     // Reads a file source's tags into the track.
     void LoadInfo();
 
+    // --- Artist radio ---
+    // Shows the row as loading and looks a random recording of the artist up.
+    void LoadRandomTrack(const QString &artistName);
+    void RandomTrackLoaded(const TMBRecording &recording);
+    void RandomTrackFailed(const QString &error);
+    // The title shows an error text (drawn red).
+    bool TitleIsError() const { return FTitleIsError; }
+    // Whether the row shows its sources button (hidden while an artist radio row loads).
+    bool SourcesListMenuVisible() const { return FSourcesListMenuVisible; }
+    void SetSourcesListMenuVisible(bool value);
+    // The artist "Создать радио" makes a radio of: the shown artist when the row has no sources or
+    // plays a station, else the track's own artist.
+    QString RadioArtist() const;
+
     // --- Playlists ---
     int GetTrackIDInPlaylist(int playlistID);
     bool InPlaylist(int playlistID) { return GetTrackIDInPlaylist(playlistID) != 0; }
@@ -134,6 +150,9 @@ private:
     TSourcesMenu FMenu;
     bool FMenuBuilt = false;
     bool FLookupSourcesNow = false;
+    bool FTitleIsError = false;
+    bool FSourcesListMenuVisible = true;
     std::unique_ptr<TLookupSources> FLookupSources;
+    std::unique_ptr<TLookupRandomTrack> FLookupRandomTrack;
     std::unique_ptr<TFindArtistMBID> FFindArtistMBID;
 };

@@ -23,7 +23,7 @@ QString Folder(const QString &path)
 QString XdgHome(const char *variable, const QString &fallbackUnderHome)
 {
     const QString value = qEnvironmentVariable(variable);
-    // The base directory specification ignores relative paths.
+    // XDG ignores a relative path in these variables.
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return Folder(value);
     return Folder(QDir::homePath()) + fallbackUnderHome;

@@ -6,6 +6,7 @@
 #include "support/Log.h"
 #include "views/Pictures.h"
 #include "views/TrackRow.h"
+#include "views/ViewMessage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,7 +33,7 @@ namespace {
 
 bool NonInteractive()
 {
-    return qEnvironmentVariable("TUNELARK_NONINTERACTIVE") == QLatin1String("1");
+    return ViewsNonInteractive();
 }
 
 // The progress bar seeks where it is clicked.
@@ -199,14 +200,7 @@ TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(pare
         if (FRetryBox)
             FRetryBox->close();
     });
-    connect(player, &TPlayerFrame::MessageShown, this, [this](const QString &text) {
-        WriteLog(text);
-        if (NonInteractive())
-            return;
-        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Tunelark"), text, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    });
+    connect(player, &TPlayerFrame::MessageShown, this, [this](const QString &text) { ShowViewMessage(this, text); });
     RebuildQueue();
     RefreshDisplay();
 }

@@ -63,6 +63,13 @@ void TSourcesMenuPopup::Rebuild()
     addSeparator();
     if (FClicked && FClicked->TrackID != 0)
         addAction(QStringLiteral("Добавить источник"), this, &TSourcesMenuPopup::AddSource);
+    if (FClicked && FClicked->Player() && !FClicked->RadioArtist().isEmpty())
+        addAction(QStringLiteral("Создать радио"), this, [this] {
+            QPointer<TTrackItem> clicked = FClicked;
+            close();
+            if (clicked && clicked->Player())
+                clicked->Player()->RequestCreateRadio(clicked->RadioArtist());
+        });
     if (FClicked && FClicked->OnDelete)
         addAction(QStringLiteral("Удалить трек из списка"), this, [this] {
             QPointer<TTrackItem> clicked = FClicked;

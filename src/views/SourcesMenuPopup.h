@@ -8,7 +8,7 @@
 
 
 // The popup of a track's sources: one line per menu line with its pin, the marked line checked, and
-// the row's toolbar ("Добавить источник", "Удалить трек из списка") at the bottom. It follows the
+// the row's toolbar ("Добавить источник", "Создать радио", "Удалить трек из списка") at the bottom. It follows the
 // menu while a lookup fills it.
 class TSourcesMenuPopup : public QMenu {
     Q_OBJECT

@@ -71,6 +71,8 @@ void TTrackRow::Refresh()
         return;
     FNumber->setText(StatusText(FItem->Status(), FItem->Number));
     FTitle->setText(FItem->Title1());
+    FTitle->setStyleSheet(FItem->TitleIsError() ? QStringLiteral("color: red") : QString());
+    FSources->setVisible(FItem->SourcesListMenuVisible());
     FArtist->setText(FItem->Artist1());
     FArtist->setVisible(FItem->PartOfCollection() && !FItem->Artist1().isEmpty());
     FTime->setText(FItem->TimeText());

@@ -275,6 +275,8 @@ TEST_F(TUpdateTest, WindowShowsTheCheckAndShowingItStartsOne)
     EXPECT_EQ(window.ChangesText()->toPlainText(), "Радио и обновления");
     EXPECT_TRUE(window.UpdateButton()->isEnabled());
     EXPECT_EQ(window.ToolLabel()->text(), "youtube-dl 2099.01.01");
+    QDir().mkpath(TUNELARK_TEST_ARTEFACTS);
+    window.grab().save(QString(TUNELARK_TEST_ARTEFACTS) + "/update-window.png");
 }
 
 TEST(UpdatePackagePath, NamesThatCouldLeaveTheFolderAreReplaced)
