@@ -1,5 +1,7 @@
 #include "services/ServiceHttp.h"
 
+#include "support/StrictJson.h"
+
 #include <QRegularExpression>
 
 THttpResponse ServiceSend(const THttpRequest &request)
@@ -30,6 +32,21 @@ void CheckStatus(const THttpResponse &response, const QString &detail)
     if (!detail.isEmpty())
         message += QStringLiteral(": ") + detail;
     throw EHttpStatusError(response.Status, RedactUrl(message));
+}
+
+TJsonObject ParseJsonReply(const THttpResponse &response)
+{
+    try {
+        return ParseJsonObject(response.Body);
+    } catch (const EError &) {
+        CheckStatus(response);
+        throw;
+    }
+}
+
+QString StrOrEmpty(const TJsonObject &object, const QString &key)
+{
+    return object.IsNull(key) ? QString() : object.Str(key);
 }
 
 namespace {

@@ -4,7 +4,11 @@
 #include "services/AccountKeys.h"
 #include "sync/SourceSynchState.h"
 #include "views/SignInBrowser.h"
+#include "views/SourceSelectDirDialog.h"
 #include "views/SourcesWindow.h"
+
+#include <QDir>
+#include <QTimer>
 
 #include <QTemporaryDir>
 #include <thread>
@@ -153,4 +157,44 @@ TEST_F(SignInTest, GoogleCodeFlow)
     accounts.GoogleLogin();
     EXPECT_FALSE(accounts.SignedIn(TSourceAccounts::pGoogleDrive));
     EXPECT_EQ(Fake.Requests("/oauth2/v3/token").size(), 1);
+}
+
+// The OneDrive page of a signed-in account: the picker lists the drive's folders (an empty one cannot be
+// entered), the chosen folder joins the list. Screenshots of both are kept in the build folder.
+TEST_F(SignInTest, OneDriveFolderPickerAddsTheChosenFolder)
+{
+    Fake.Route("GET", "/v1.0/drive/root/children",
+               TFakeReply::Text(R"({"value":[{"name":"Music","id":"M","folder":{"childCount":3}},)"
+                                R"({"name":"Empty","id":"E","folder":{"childCount":0}},{"name":"a.mp3","id":"F","file":{}}]})"));
+    Fake.Route("GET", "/v1.0/drive/root:/Music:/children",
+               TFakeReply::Text(R"({"value":[{"name":"Rock","id":"R","folder":{"childCount":1}}]})"));
+    TSourceAccounts &accounts = Window.Accounts();
+    accounts.Tokens().Set(TAccount::OneDrive, {"od", "odr", {}});
+    Window.ShowPage(TSourceAccounts::pOneDrive);
+    const QString artefacts = QCoreApplication::applicationDirPath() + "/views/artefacts";
+    QDir().mkpath(artefacts);
+
+    QTimer::singleShot(100, [&] {
+        auto *picker = qobject_cast<TfSourceSelectDir *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(picker);
+        TSourceSelectDir &logic = picker->Logic();
+        ASSERT_TRUE(WaitUntil([&] { return !logic.Loading(); }));
+        ASSERT_EQ(logic.Entries().size(), 2);
+        EXPECT_EQ(logic.Title(), "OneDrive");
+        EXPECT_FALSE(logic.BackVisible());
+        picker->grab().save(artefacts + "/onedrive-picker.png");
+        logic.OpenEntry(1);
+        EXPECT_EQ(logic.MessageText(), "Папка пуста");
+        logic.OpenEntry(0);
+        ASSERT_TRUE(WaitUntil([&] { return !logic.Loading(); }));
+        EXPECT_EQ(logic.PathText(), "\\Music");
+        EXPECT_EQ(logic.Title(), "Music");
+        EXPECT_TRUE(logic.BackVisible());
+        picker->accept();
+    });
+    accounts.FolderAdd(TSourceAccounts::pOneDrive);
+    EXPECT_EQ(Sync->OneDriveFolders().Folders(), QStringList{"/Music"});
+    EXPECT_EQ(Setting("OneDriveFolders"), "/Music");
+    QApplication::processEvents();
+    Window.grab().save(artefacts + "/onedrive-page.png");
 }
