@@ -3,6 +3,7 @@
 #include "services/AccountCalls.h"
 #include "sync/DropBoxSync.h"
 #include "sync/GoogleDriveSync.h"
+#include "sync/LastFMLibrarySync.h"
 #include "sync/OneDriveSync.h"
 #include "sync/RemoteTagReader.h"
 #include "sync/SourceStep.h"
@@ -309,4 +310,44 @@ TEST_F(RemoteSourcesTest, NotMediaIsNotOpened)
     EXPECT_FALSE(page.Opened && (!page.Artist.isEmpty() || !page.Title.isEmpty()));
     const TRemoteTags missing = TRemoteTagReader::Read(Fake.BaseUrl() + "/files/none.mp3");
     EXPECT_FALSE(missing.Opened);
+}
+
+// The Last.fm library: an artist already in the library costs nothing more; another is identified by
+// its first track that MusicBrainz knows for sure (a track whose MBID finds nothing is searched again by
+// name) and added with its downloads queued; the run always counts as complete.
+TEST_F(RemoteSourcesTest, LastFMLibraryFollowsTheArtistsItCanIdentify)
+{
+    Exec("INSERT INTO Artist (name, date_added) VALUES ('Known Band', '2026-01-01')");
+    Fake.Route("GET", "/2.0/",
+               TFakeReply::Text(R"({"artists":{"artist":[{"name":"Known Band","playcount":"5"},{"name":"New Band","playcount":"3"}],)"
+                                R"("@attr":{"user":"me","page":"1","perPage":"100","totalPages":"1","total":"2"}}})"),
+               {{"method", "library.getArtists"}});
+    Fake.Route("GET", "/2.0/",
+               TFakeReply::Text(R"({"artisttracks":{"track":[{"name":"Unknown Song","mbid":"aaaaaaaa-0000-0000-0000-000000000001"},)"
+                                R"({"name":"Hit","mbid":""}],"@attr":{"user":"me","artist":"New Band"}}})"),
+               {{"method", "user.getArtistTracks"}});
+    MusicBrainz.Recording("Hit", "New Band", {"rec-hit", "Hit", "11111111-2222-3333-4444-555555555555", "New Band"});
+    Tokens.Set(TAccount::LastFM, {"sk", {}, "me"});
+    TSyncContext context = RemoteContext();
+    context.LastFMApiKey = "apikey";
+    context.LastFMSecret = "secret";
+    TSourceSynchState state(*DB, "LastFMSynchLib", "Last.fm synchronization library", true);
+
+    EXPECT_TRUE(TLastFMLibrarySync::Step(context, state, true));
+    EXPECT_EQ(state.Status(), "Синхронизации завершина");
+    const QList<TFakeRequest> tracks = Fake.Requests("/2.0/");
+    int artistTracks = 0;
+    for (const TFakeRequest &request : tracks)
+        if (request.Param("method") == "user.getArtistTracks") {
+            ++artistTracks;
+            EXPECT_EQ(request.Param("artist"), "New Band");
+            EXPECT_EQ(request.Param("limit"), "5");
+        }
+    EXPECT_EQ(artistTracks, 1);
+    EXPECT_EQ(MusicBrainz.Searches(), (QStringList{"rid:aaaaaaaa-0000-0000-0000-000000000001",
+                                                   "recording:\"Unknown Song\" AND artist:\"New Band\"",
+                                                   "recording:\"Hit\" AND artist:\"New Band\""}));
+    EXPECT_EQ(Scalar("SELECT mbid FROM Artist WHERE name = 'New Band'").toString(), "11111111-2222-3333-4444-555555555555");
+    EXPECT_EQ(Count("Download"), 3);
+    EXPECT_TRUE(Log().contains("Last.fm synchronization library end"));
 }
