@@ -198,3 +198,26 @@ TEST_F(SignInTest, OneDriveFolderPickerAddsTheChosenFolder)
     QApplication::processEvents();
     Window.grab().save(artefacts + "/onedrive-page.png");
 }
+
+// The sign-in window shows the service's page and takes its title; closing it by hand is no sign-in.
+TEST_F(SignInTest, TheWindowShowsThePageAndClosingItIsNoSignIn)
+{
+    Fake.Route("GET", "/authorize", Html("<h1>ВКонтакте</h1><p>Вход в приложение</p><input placeholder='Телефон или email'>"));
+    const QString artefacts = QCoreApplication::applicationDirPath() + "/views/artefacts";
+    QDir().mkpath(artefacts);
+    QString title;
+    QTimer::singleShot(100, [&] {
+        auto *window = qobject_cast<TfSignIn *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(WaitUntil([&] { return window->windowTitle() == "Sign in"; }));
+        title = window->windowTitle();
+        EXPECT_EQ(window->size(), QSize(500, 500));
+        WaitUntil([] { return false; }, 500); // the page paints
+        window->grab().save(artefacts + "/vk-sign-in.png");
+        window->reject();
+    });
+    Window.Accounts().VKLogin();
+    EXPECT_EQ(title, "Sign in");
+    EXPECT_EQ(Window.Accounts().Error(TSourceAccounts::pVK), "Вход не выполнен");
+    EXPECT_FALSE(Window.Accounts().SignedIn(TSourceAccounts::pVK));
+}
