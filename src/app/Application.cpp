@@ -119,11 +119,12 @@ int RunTunelark(int argc, char **argv)
     window.SendFiles(FileArguments(QCoreApplication::arguments()));
     window.ShowAsStored();
 
-    QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfMain::RestoreFromOtherInstance);
-    instance.Listen();
-
+    // The signals are watched before the instance answers: whoever learns that it runs may stop it.
     TSignalWatcher terminationWatcher;
     QObject::connect(&terminationWatcher, &TSignalWatcher::TerminationRequested, &window, &QWidget::close);
+
+    QObject::connect(&instance, &TSingleInstance::RestoreRequested, &window, &TfMain::RestoreFromOtherInstance);
+    instance.Listen();
 
     QApplication::exec();
     WriteLog("Close application");
