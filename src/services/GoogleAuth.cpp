@@ -80,10 +80,13 @@ TJsonObject TGoogleDrive::Get(const QString &url)
     return reply;
 }
 
-TJsonObject TGoogleDrive::FilesList(const QString &q)
+TJsonObject TGoogleDrive::FilesList(const QString &q, const QString &pageToken)
 {
-    return Get(Endpoint(QStringLiteral("google-drive")) + QStringLiteral("/drive/v2/files?q=") + UrlEncode(q)
-               + QStringLiteral("&access_token=") + AccessToken);
+    QString url = Endpoint(QStringLiteral("google-drive")) + QStringLiteral("/drive/v2/files?q=") + UrlEncode(q)
+        + QStringLiteral("&access_token=") + AccessToken;
+    if (!pageToken.isEmpty())
+        url += QStringLiteral("&pageToken=") + UrlEncode(pageToken);
+    return Get(url);
 }
 
 TJsonObject TGoogleDrive::FilesGet(const QString &fileId)

@@ -84,19 +84,35 @@ TJsonObject TOneDriveAuth::CodeFlowRefreshAccessToken(const QString &redirectUri
                         + UrlEncode(refreshToken) + QStringLiteral("&grant_type=refresh_token"));
 }
 
-TJsonObject TOneDriveResource::Resource(TOneDriveResourceMethod method, const QString &value)
+namespace {
+
+TJsonObject OneDriveGet(const QString &url)
 {
-    if (method != rmGET)
-        return TJsonObject();
     THttpRequest request;
-    request.Url = Endpoint(QStringLiteral("onedrive")) + QStringLiteral("/v1.0") + value + QStringLiteral("?access_token=")
-        + UrlEncode(AccessToken);
+    request.Url = url;
     const TJsonObject reply = ParseJsonReply(ServiceSend(request));
     if (reply.Has(QStringLiteral("error"))) {
         const TJsonObject error = reply.Obj(QStringLiteral("error"));
         throw EOneDriveException(RedactUrl(StrOrEmpty(error, QStringLiteral("message"))), StrOrEmpty(error, QStringLiteral("code")));
     }
     return reply;
+}
+
+} // namespace
+
+TJsonObject TOneDriveResource::Resource(TOneDriveResourceMethod method, const QString &value)
+{
+    if (method != rmGET)
+        return TJsonObject();
+    return OneDriveGet(Endpoint(QStringLiteral("onedrive")) + QStringLiteral("/v1.0") + value + QStringLiteral("?access_token=")
+                       + UrlEncode(AccessToken));
+}
+
+TJsonObject TOneDriveResource::NextPage(const QString &nextLink)
+{
+    if (nextLink.contains(QLatin1String("access_token=")))
+        return OneDriveGet(nextLink);
+    return OneDriveGet(nextLink + (nextLink.contains(u'?') ? u'&' : u'?') + QStringLiteral("access_token=") + UrlEncode(AccessToken));
 }
 
 TJsonObject TOneDriveResource::ChildrenByPath(const QString &folderPath)

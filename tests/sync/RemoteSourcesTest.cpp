@@ -351,3 +351,33 @@ TEST_F(RemoteSourcesTest, LastFMLibraryFollowsTheArtistsItCanIdentify)
     EXPECT_EQ(Count("Download"), 3);
     EXPECT_TRUE(Log().contains("Last.fm synchronization library end"));
 }
+
+// A long folder comes in pages: the files of every page are imported.
+TEST_F(RemoteSourcesTest, LongFoldersAreReadPageByPage)
+{
+    const QString a = Serve("a.mp3", TaggedFile("a.mp3", "Pages", "First"));
+    const QString b = Serve("b.mp3", TaggedFile("b.mp3", "Pages", "Second"));
+    Fake.Route("GET", "/v1.0/drive/root/children",
+               TFakeReply::Text(Json({{"value", QJsonArray{OneDriveFile("a.mp3", "P1", a)}},
+                                      {"@odata.nextLink", Fake.BaseUrl() + "/v1.0/drive/root/children?$skiptoken=s2"}})),
+               {{"access_token", "od"}});
+    Fake.Route("GET", "/v1.0/drive/root/children", TFakeReply::Text(Json({{"value", QJsonArray{OneDriveFile("b.mp3", "P2", b)}}})),
+               {{"$skiptoken", "s2"}, {"access_token", "od"}});
+    Tokens.Set(TAccount::OneDrive, {"od", "r", {}});
+    EXPECT_TRUE(TOneDriveSync::Step(RemoteContext(), State, {}, true));
+    EXPECT_EQ(Sources(3), (QStringList{"P1|Pages - First", "P2|Pages - Second"}));
+
+    Fake.Route("GET", "/drive/v2/files", [&](const TFakeRequest &request) {
+        if (request.Param("pageToken").isEmpty())
+            return TFakeReply::Text(Json({{"items", QJsonArray{QJsonObject{{"id", "G1"}, {"title", "a.mp3"}, {"mimeType", "audio/mpeg"},
+                                                                          {"downloadUrl", a + "?e=1"}}}},
+                                          {"nextPageToken", "page+2"}}));
+        EXPECT_EQ(request.Param("pageToken"), "page+2");
+        return TFakeReply::Text(Json({{"items", QJsonArray{QJsonObject{{"id", "G2"}, {"title", "b.mp3"}, {"mimeType", "audio/mpeg"},
+                                                                      {"downloadUrl", b + "?e=1"}}}}}));
+    });
+    Tokens.Set(TAccount::Google, {"g", "r", {}});
+    TSourceSynchState state(*DB, "GoogleDriveSynchAudios", "GoogleDrive synchronization audios", true);
+    EXPECT_TRUE(TGoogleDriveSync::Step(RemoteContext(), state, {}, {}, true));
+    EXPECT_EQ(Sources(4), (QStringList{"G1|Pages - First", "G2|Pages - Second"}));
+}
