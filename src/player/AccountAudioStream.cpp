@@ -88,6 +88,11 @@ QString TDropBoxAudioStream::Resolve(TAccountTokens &tokens, const QString &audi
         .Str(QStringLiteral("url"));
 }
 
+bool TVKSourceSearch::Enabled(TDB *) const
+{
+    return FTokens.SignedIn(TAccount::VK);
+}
+
 QList<TFoundSource> TVKSourceSearch::Search(const QString &query)
 {
     const TJsonObject reply = VKCall(FTokens, [&](const QString &access) {

@@ -76,6 +76,8 @@ class TVKSourceSearch : public TSourceSearch {
 public:
     explicit TVKSourceSearch(TAccountTokens &tokens) : FTokens(tokens) {}
     QString Label() const override { return QStringLiteral("[VK]"); }
+    // Never searched while signed out (the switch alone defaults to on).
+    bool Enabled(TDB *) const override;
     QList<TFoundSource> Search(const QString &query) override;
 
 private:

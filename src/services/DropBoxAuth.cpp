@@ -11,11 +11,6 @@
 
 namespace {
 
-QString StrOr(const TJsonObject &object, const QString &key)
-{
-    return object.IsNull(key) ? QString() : object.Str(key);
-}
-
 // An error status raises EDropBoxAuthException built from the error body.
 void CheckDropBoxStatus(const THttpResponse &response)
 {
@@ -25,10 +20,10 @@ void CheckDropBoxStatus(const THttpResponse &response)
     QString error;
     try {
         const TJsonObject body = ParseJsonObject(response.Body);
-        const QString description = StrOr(body, QStringLiteral("error_description"));
+        const QString description = StrOrEmpty(body, QStringLiteral("error_description"));
         if (!description.isEmpty()) {
             message = description;
-            error = StrOr(body, QStringLiteral("error"));
+            error = StrOrEmpty(body, QStringLiteral("error"));
         } else {
             message = body.Raw().value(QStringLiteral("error")).toString();
         }
@@ -102,12 +97,12 @@ void TDropBoxAuth::Token(const QString &code, const QString &grantType, const QS
         throw;
     }
     if (reply.Has(QStringLiteral("error")) || response.Status >= 300) {
-        const QString error = StrOr(reply, QStringLiteral("error"));
-        const QString description = StrOr(reply, QStringLiteral("error_description"));
+        const QString error = StrOrEmpty(reply, QStringLiteral("error"));
+        const QString description = StrOrEmpty(reply, QStringLiteral("error_description"));
         throw EDropBoxAuthException(RedactUrl(description.isEmpty() ? error : description), error, response.Status);
     }
-    FAccessToken = StrOr(reply, QStringLiteral("access_token"));
-    FTokenType = StrOr(reply, QStringLiteral("token_type"));
+    FAccessToken = StrOrEmpty(reply, QStringLiteral("access_token"));
+    FTokenType = StrOrEmpty(reply, QStringLiteral("token_type"));
     FUserID = reply.IsNull(QStringLiteral("uid")) ? QString() : reply.Raw().value(QStringLiteral("uid")).toVariant().toString();
     if (FAccessToken.isEmpty())
         throw EDropBoxAuthException(QStringLiteral("access_token is empty"), QString(), response.Status);

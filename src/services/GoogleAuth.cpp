@@ -8,25 +8,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-namespace {
-
-TJsonObject ParseReply(const THttpResponse &response)
-{
-    try {
-        return ParseJsonObject(response.Body);
-    } catch (const EError &) {
-        CheckStatus(response);
-        throw;
-    }
-}
-
-QString StrOr(const TJsonObject &object, const QString &key)
-{
-    return object.IsNull(key) ? QString() : object.Str(key);
-}
-
-} // namespace
-
 QString TGoogleAuth::DriveScope()
 {
     return QStringLiteral("https://www.googleapis.com/auth/drive");
@@ -60,13 +41,13 @@ TJsonObject TGoogleAuth::TokenPost(const QByteArray &form)
     request.Method = "POST";
     request.Body = form;
     request.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-    const TJsonObject reply = ParseReply(ServiceSend(request));
+    const TJsonObject reply = ParseJsonReply(ServiceSend(request));
     if (reply.Has(QStringLiteral("error"))) {
-        const QString error = StrOr(reply, QStringLiteral("error"));
-        const QString description = StrOr(reply, QStringLiteral("error_description"));
+        const QString error = StrOrEmpty(reply, QStringLiteral("error"));
+        const QString description = StrOrEmpty(reply, QStringLiteral("error_description"));
         throw EGoogleAuthException(RedactUrl(description.isEmpty() ? error : description), error);
     }
-    if (StrOr(reply, QStringLiteral("access_token")).isEmpty())
+    if (StrOrEmpty(reply, QStringLiteral("access_token")).isEmpty())
         throw EGoogleAuthException(QStringLiteral("access_token is empty"), QString());
     return reply;
 }
@@ -90,19 +71,22 @@ TJsonObject TGoogleDrive::Get(const QString &url)
 {
     THttpRequest request;
     request.Url = url;
-    const TJsonObject reply = ParseReply(ServiceSend(request));
+    const TJsonObject reply = ParseJsonReply(ServiceSend(request));
     if (reply.Has(QStringLiteral("error"))) {
         const TJsonObject error = reply.Obj(QStringLiteral("error"));
         const int code = error.IsNull(QStringLiteral("code")) ? 0 : int(error.Int(QStringLiteral("code")));
-        throw EGoogleDriveException(RedactUrl(StrOr(error, QStringLiteral("message"))), code);
+        throw EGoogleDriveException(RedactUrl(StrOrEmpty(error, QStringLiteral("message"))), code);
     }
     return reply;
 }
 
-TJsonObject TGoogleDrive::FilesList(const QString &q)
+TJsonObject TGoogleDrive::FilesList(const QString &q, const QString &pageToken)
 {
-    return Get(Endpoint(QStringLiteral("google-drive")) + QStringLiteral("/drive/v2/files?q=") + UrlEncode(q)
-               + QStringLiteral("&access_token=") + AccessToken);
+    QString url = Endpoint(QStringLiteral("google-drive")) + QStringLiteral("/drive/v2/files?q=") + UrlEncode(q)
+        + QStringLiteral("&access_token=") + AccessToken;
+    if (!pageToken.isEmpty())
+        url += QStringLiteral("&pageToken=") + UrlEncode(pageToken);
+    return Get(url);
 }
 
 TJsonObject TGoogleDrive::FilesGet(const QString &fileId)

@@ -43,7 +43,8 @@ public:
     static constexpr const char *FolderMimeType = "application/vnd.google-apps.folder";
 
     explicit TGoogleDrive(QString accessToken = QString()) : AccessToken(std::move(accessToken)) {}
-    TJsonObject FilesList(const QString &q);
+    // pageToken: the reply's "nextPageToken" for the next page of a long listing.
+    TJsonObject FilesList(const QString &q, const QString &pageToken = QString());
     TJsonObject FilesGet(const QString &fileId);
     // The query that lists a folder's children ("root" for the drive's root).
     static QString InParents(const QString &folderId) { return u'\'' + folderId + QStringLiteral("' in parents"); }

@@ -7,26 +7,6 @@
 
 #include <QUrl>
 
-namespace {
-
-// A reply whatever its status: an error status carries the service's error document.
-TJsonObject ParseReply(const THttpResponse &response)
-{
-    try {
-        return ParseJsonObject(response.Body);
-    } catch (const EError &) {
-        CheckStatus(response);
-        throw;
-    }
-}
-
-QString StrOr(const TJsonObject &object, const QString &key)
-{
-    return object.IsNull(key) ? QString() : object.Str(key);
-}
-
-} // namespace
-
 QString TOneDriveAuth::DesktopRedirect()
 {
     return Endpoint(QStringLiteral("microsoft-login")) + QStringLiteral("/oauth20_desktop.srf");
@@ -78,14 +58,14 @@ TJsonObject TOneDriveAuth::TokenRequest(const QString &query)
     THttpRequest request;
     request.Url = Endpoint(QStringLiteral("microsoft-login")) + QStringLiteral("/oauth20_token.srf?") + query;
     request.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-    const TJsonObject reply = ParseReply(ServiceSend(request));
+    const TJsonObject reply = ParseJsonReply(ServiceSend(request));
     if (reply.Has(QStringLiteral("error"))) {
-        const QString error = StrOr(reply, QStringLiteral("error"));
-        const QString description = StrOr(reply, QStringLiteral("error_description"));
+        const QString error = StrOrEmpty(reply, QStringLiteral("error"));
+        const QString description = StrOrEmpty(reply, QStringLiteral("error_description"));
         throw EOneDriveAuthException(RedactUrl(description.isEmpty() ? error : description), error);
     }
     // A reply without a token cannot sign anybody in: no empty token is ever stored.
-    if (StrOr(reply, QStringLiteral("access_token")).isEmpty())
+    if (StrOrEmpty(reply, QStringLiteral("access_token")).isEmpty())
         throw EOneDriveAuthException(QStringLiteral("access_token is empty"), QString());
     return reply;
 }
@@ -104,19 +84,35 @@ TJsonObject TOneDriveAuth::CodeFlowRefreshAccessToken(const QString &redirectUri
                         + UrlEncode(refreshToken) + QStringLiteral("&grant_type=refresh_token"));
 }
 
+namespace {
+
+TJsonObject OneDriveGet(const QString &url)
+{
+    THttpRequest request;
+    request.Url = url;
+    const TJsonObject reply = ParseJsonReply(ServiceSend(request));
+    if (reply.Has(QStringLiteral("error"))) {
+        const TJsonObject error = reply.Obj(QStringLiteral("error"));
+        throw EOneDriveException(RedactUrl(StrOrEmpty(error, QStringLiteral("message"))), StrOrEmpty(error, QStringLiteral("code")));
+    }
+    return reply;
+}
+
+} // namespace
+
 TJsonObject TOneDriveResource::Resource(TOneDriveResourceMethod method, const QString &value)
 {
     if (method != rmGET)
         return TJsonObject();
-    THttpRequest request;
-    request.Url = Endpoint(QStringLiteral("onedrive")) + QStringLiteral("/v1.0") + value + QStringLiteral("?access_token=")
-        + UrlEncode(AccessToken);
-    const TJsonObject reply = ParseReply(ServiceSend(request));
-    if (reply.Has(QStringLiteral("error"))) {
-        const TJsonObject error = reply.Obj(QStringLiteral("error"));
-        throw EOneDriveException(RedactUrl(StrOr(error, QStringLiteral("message"))), StrOr(error, QStringLiteral("code")));
-    }
-    return reply;
+    return OneDriveGet(Endpoint(QStringLiteral("onedrive")) + QStringLiteral("/v1.0") + value + QStringLiteral("?access_token=")
+                       + UrlEncode(AccessToken));
+}
+
+TJsonObject TOneDriveResource::NextPage(const QString &nextLink)
+{
+    if (nextLink.contains(QLatin1String("access_token=")))
+        return OneDriveGet(nextLink);
+    return OneDriveGet(nextLink + (nextLink.contains(u'?') ? u'&' : u'?') + QStringLiteral("access_token=") + UrlEncode(AccessToken));
 }
 
 TJsonObject TOneDriveResource::ChildrenByPath(const QString &folderPath)

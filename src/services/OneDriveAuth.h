@@ -55,6 +55,8 @@ public:
     TJsonObject ChildrenByPath(const QString &folderPath);
     TJsonObject ChildrenById(const QString &itemId);
     TJsonObject Item(const QString &itemId);
+    // The next page of a listing: the reply's "@odata.nextLink", with the token added when it lacks one.
+    TJsonObject NextPage(const QString &nextLink);
 
     QString AccessToken;
 };

@@ -1,5 +1,7 @@
 #include "services/ServiceHttp.h"
 
+#include "support/StrictJson.h"
+
 #include <QRegularExpression>
 
 THttpResponse ServiceSend(const THttpRequest &request)
@@ -47,6 +49,21 @@ bool IsServiceUnreachable(const std::exception &failure)
         return code >= 500 || code == 408 || code == 429;
     }
     return false;
+}
+
+TJsonObject ParseJsonReply(const THttpResponse &response)
+{
+    try {
+        return ParseJsonObject(response.Body);
+    } catch (const EError &) {
+        CheckStatus(response);
+        throw;
+    }
+}
+
+QString StrOrEmpty(const TJsonObject &object, const QString &key)
+{
+    return object.IsNull(key) ? QString() : object.Str(key);
 }
 
 namespace {

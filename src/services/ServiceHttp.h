@@ -26,6 +26,13 @@ void CheckStatus(const THttpResponse &response, const QString &detail = QString(
 // answer), as opposed to a reply about the request itself.
 bool IsServiceUnreachable(const std::exception &failure);
 
+// A JSON reply whatever its status (an error status may carry the service's error document); a body
+// that is not JSON raises the status error, or the parser's when the status was a success.
+class TJsonObject;
+TJsonObject ParseJsonReply(const THttpResponse &response);
+// A text member, empty when absent or null.
+QString StrOrEmpty(const TJsonObject &object, const QString &key);
+
 // Strict decimal conversions of reply fields: an optional sign and digits only.
 // A failure raises EConvertError "'<text>' is not a valid integer value" (or "floating point").
 int StrictInt(const QString &text);

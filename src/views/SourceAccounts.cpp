@@ -9,6 +9,7 @@
 #include "services/GoogleAuth.h"
 #include "services/LastFM.h"
 #include "services/OneDriveAuth.h"
+#include "services/ServiceErrors.h"
 #include "storage/DB.h"
 #include "support/Errors.h"
 #include "support/Log.h"
@@ -144,21 +145,10 @@ void TSourceAccounts::SelectPage(int page)
 
 bool TSourceAccounts::SignedIn(int page) const
 {
-    TAccountTokens &tokens = Tokens();
-    switch (page) {
-    case pLastFM:
-        return tokens.SignedIn(TAccount::LastFM);
-    case pVK:
-        return tokens.SignedIn(TAccount::VK);
-    case pOneDrive:
-        return tokens.SignedIn(TAccount::OneDrive);
-    case pGoogleDrive:
-        return tokens.SignedIn(TAccount::Google);
-    case pDropBox:
-        return tokens.SignedIn(TAccount::DropBox);
-    default:
-        return true;
-    }
+    static const TAccount accounts[] = {TAccount::LastFM, TAccount::LastFM, TAccount::VK, TAccount::OneDrive, TAccount::Google,
+                                        TAccount::DropBox};
+    // The local files need no account.
+    return page == pLocalFiles || (page > pLocalFiles && page <= pDropBox && Tokens().SignedIn(accounts[page]));
 }
 
 TSourceSynchState *TSourceAccounts::SynchState(int page) const
@@ -370,9 +360,19 @@ void TSourceAccounts::StatusChanged(int status)
 
 // ---- VK ----
 
+bool TSourceAccounts::Configured(int page, const QString &key, const QString &service)
+{
+    if (!key.isEmpty())
+        return true;
+    SetError(page, ENotConfigured(service).Message());
+    return false;
+}
+
 void TSourceAccounts::VKLogin()
 {
     SetError(pVK, QString());
+    if (!Configured(pVK, FKeys.VKAppID, QStringLiteral("VK")))
+        return;
     FVKAuth.AuthMobile(FKeys.VKAppID, VKScope(vkaAudio), vkadPopup);
     const int result = FUi.SignIn ? FUi.SignIn(FVKAuth.URL, [this](const QString &address) {
         return int(FVKAuth.CheckRedirect(address));
@@ -442,6 +442,8 @@ void TSourceAccounts::VKLostConnection()
 void TSourceAccounts::OneDriveLogin()
 {
     SetError(pOneDrive, QString());
+    if (!Configured(pOneDrive, FKeys.OneDriveClientID, QStringLiteral("OneDrive")))
+        return;
     TOneDriveAuth auth(FKeys.OneDriveClientID, FKeys.OneDriveSecret);
     const QString url = auth.Authentication(QString::fromLatin1(TOneDriveAuth::Scope), QStringLiteral("code"),
                                             TOneDriveAuth::DesktopRedirect());
@@ -511,6 +513,9 @@ void TSourceAccounts::OneDriveLostAuth()
 
 void TSourceAccounts::GoogleLogin()
 {
+    SetError(pGoogleDrive, QString());
+    if (!Configured(pGoogleDrive, FKeys.GoogleClientID, QStringLiteral("Google Drive")))
+        return;
     TGoogleAuth auth(FKeys.GoogleClientID, TAccountKeys::GoogleRedirect(), FKeys.GoogleSecret);
     const QString url = auth.AuthenticationWebServerApp(TGoogleAuth::DriveScope());
     const int result = FUi.SignIn ? FUi.SignIn(url, [&](const QString &address) { return int(auth.CheckRedirect(address)); }) : 0;
@@ -564,6 +569,9 @@ void TSourceAccounts::GoogleDriveTokenHasBeenRevoked()
 
 void TSourceAccounts::DropBoxLogin()
 {
+    SetError(pDropBox, QString());
+    if (!Configured(pDropBox, FKeys.DropBoxKey, QStringLiteral("DropBox")))
+        return;
     const QString url = TDropBoxAuth(FKeys.DropBoxKey, FKeys.DropBoxSecret).Authorize(QStringLiteral("code"));
     if (FUi.OpenUrl)
         FUi.OpenUrl(url);

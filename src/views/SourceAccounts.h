@@ -132,6 +132,8 @@ signals:
 
 private:
     void SetError(int page, const QString &text);
+    // A service built without its application key: said on its page, nothing opened.
+    bool Configured(int page, const QString &key, const QString &service);
     bool Message(const QString &title, const QString &text, bool question);
     void LostQuestion(int page, const QString &service, const QString &title);
     void StopRun(TSourceSynchState &state);

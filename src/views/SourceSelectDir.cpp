@@ -10,6 +10,17 @@
 #include <QPointer>
 #include <algorithm>
 
+namespace {
+
+QString WithoutTrailingBackslash(QString path)
+{
+    while (path.endsWith(u'\\'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
 TSourceSelectDir::TSourceSelectDir(TKind kind, TAccountTokens &tokens, QObject *parent)
     : QObject(parent), FKind(kind), FTokens(tokens)
 {
@@ -179,16 +190,9 @@ void TSourceSelectDir::OpenEntry(int index)
         }
         Open(FPath == u"/" ? u'/' + entry.Name : FPath + u'/' + entry.Name);
         break;
-    case sdGoogleDrive: {
-        QString path = FPath;
-        QString ids = FIdPath;
-        while (path.endsWith(u'\\'))
-            path.chop(1);
-        while (ids.endsWith(u'\\'))
-            ids.chop(1);
-        Open(path + u'\\' + entry.Name, ids + u'\\' + entry.Id);
+    case sdGoogleDrive:
+        Open(WithoutTrailingBackslash(FPath) + u'\\' + entry.Name, WithoutTrailingBackslash(FIdPath) + u'\\' + entry.Id);
         break;
-    }
     case sdDropBox:
         Open(entry.Path);
         break;
@@ -198,12 +202,8 @@ void TSourceSelectDir::OpenEntry(int index)
 void TSourceSelectDir::Back()
 {
     if (FKind == sdGoogleDrive) {
-        QString path = FPath;
-        QString ids = FIdPath;
-        while (path.endsWith(u'\\'))
-            path.chop(1);
-        while (ids.endsWith(u'\\'))
-            ids.chop(1);
+        const QString path = WithoutTrailingBackslash(FPath);
+        const QString ids = WithoutTrailingBackslash(FIdPath);
         if (!ids.contains(u'\\'))
             return;
         Open(path.left(path.lastIndexOf(u'\\')), ids.left(ids.lastIndexOf(u'\\')));

@@ -184,7 +184,9 @@ TEST_F(AccountResolverTest, VKSearchFindsPlayableAudiosAndHidesWithoutToken)
     EXPECT_EQ(request.Param("q"), QStringLiteral("Кино - Группа крови"));
 
     EXPECT_TRUE(TSourceKinds::Instance().HasToken(&Db, stVK));
+    EXPECT_TRUE(search.Enabled(&Db));
     Tokens.Clear(TAccount::VK);
+    EXPECT_FALSE(search.Enabled(&Db));
     EXPECT_FALSE(TSourceKinds::Instance().HasToken(&Db, stVK));
     EXPECT_TRUE(TSourceKinds::Instance().HasToken(&Db, stOneDrive));
 }

@@ -3,6 +3,7 @@
 #include "services/AccountCalls.h"
 #include "sync/DropBoxSync.h"
 #include "sync/GoogleDriveSync.h"
+#include "sync/LastFMLibrarySync.h"
 #include "sync/OneDriveSync.h"
 #include "sync/RemoteTagReader.h"
 #include "sync/SourceStep.h"
@@ -309,4 +310,74 @@ TEST_F(RemoteSourcesTest, NotMediaIsNotOpened)
     EXPECT_FALSE(page.Opened && (!page.Artist.isEmpty() || !page.Title.isEmpty()));
     const TRemoteTags missing = TRemoteTagReader::Read(Fake.BaseUrl() + "/files/none.mp3");
     EXPECT_FALSE(missing.Opened);
+}
+
+// The Last.fm library: an artist already in the library costs nothing more; another is identified by
+// its first track that MusicBrainz knows for sure (a track whose MBID finds nothing is searched again by
+// name) and added with its downloads queued; the run always counts as complete.
+TEST_F(RemoteSourcesTest, LastFMLibraryFollowsTheArtistsItCanIdentify)
+{
+    Exec("INSERT INTO Artist (name, date_added) VALUES ('Known Band', '2026-01-01')");
+    Fake.Route("GET", "/2.0/",
+               TFakeReply::Text(R"({"artists":{"artist":[{"name":"Known Band","playcount":"5"},{"name":"New Band","playcount":"3"}],)"
+                                R"("@attr":{"user":"me","page":"1","perPage":"100","totalPages":"1","total":"2"}}})"),
+               {{"method", "library.getArtists"}});
+    Fake.Route("GET", "/2.0/",
+               TFakeReply::Text(R"({"artisttracks":{"track":[{"name":"Unknown Song","mbid":"aaaaaaaa-0000-0000-0000-000000000001"},)"
+                                R"({"name":"Hit","mbid":""}],"@attr":{"user":"me","artist":"New Band"}}})"),
+               {{"method", "user.getArtistTracks"}});
+    MusicBrainz.Recording("Hit", "New Band", {"rec-hit", "Hit", "11111111-2222-3333-4444-555555555555", "New Band"});
+    Tokens.Set(TAccount::LastFM, {"sk", {}, "me"});
+    TSyncContext context = RemoteContext();
+    context.LastFMApiKey = "apikey";
+    context.LastFMSecret = "secret";
+    TSourceSynchState state(*DB, "LastFMSynchLib", "Last.fm synchronization library", true);
+
+    EXPECT_TRUE(TLastFMLibrarySync::Step(context, state, true));
+    EXPECT_EQ(state.Status(), "Синхронизации завершина");
+    const QList<TFakeRequest> tracks = Fake.Requests("/2.0/");
+    int artistTracks = 0;
+    for (const TFakeRequest &request : tracks)
+        if (request.Param("method") == "user.getArtistTracks") {
+            ++artistTracks;
+            EXPECT_EQ(request.Param("artist"), "New Band");
+            EXPECT_EQ(request.Param("limit"), "5");
+        }
+    EXPECT_EQ(artistTracks, 1);
+    EXPECT_EQ(MusicBrainz.Searches(), (QStringList{"rid:aaaaaaaa-0000-0000-0000-000000000001",
+                                                   "recording:\"Unknown Song\" AND artist:\"New Band\"",
+                                                   "recording:\"Hit\" AND artist:\"New Band\""}));
+    EXPECT_EQ(Scalar("SELECT mbid FROM Artist WHERE name = 'New Band'").toString(), "11111111-2222-3333-4444-555555555555");
+    EXPECT_EQ(Count("Download"), 3);
+    EXPECT_TRUE(Log().contains("Last.fm synchronization library end"));
+}
+
+// A long folder comes in pages: the files of every page are imported.
+TEST_F(RemoteSourcesTest, LongFoldersAreReadPageByPage)
+{
+    const QString a = Serve("a.mp3", TaggedFile("a.mp3", "Pages", "First"));
+    const QString b = Serve("b.mp3", TaggedFile("b.mp3", "Pages", "Second"));
+    Fake.Route("GET", "/v1.0/drive/root/children",
+               TFakeReply::Text(Json({{"value", QJsonArray{OneDriveFile("a.mp3", "P1", a)}},
+                                      {"@odata.nextLink", Fake.BaseUrl() + "/v1.0/drive/root/children?$skiptoken=s2"}})),
+               {{"access_token", "od"}});
+    Fake.Route("GET", "/v1.0/drive/root/children", TFakeReply::Text(Json({{"value", QJsonArray{OneDriveFile("b.mp3", "P2", b)}}})),
+               {{"$skiptoken", "s2"}, {"access_token", "od"}});
+    Tokens.Set(TAccount::OneDrive, {"od", "r", {}});
+    EXPECT_TRUE(TOneDriveSync::Step(RemoteContext(), State, {}, true));
+    EXPECT_EQ(Sources(3), (QStringList{"P1|Pages - First", "P2|Pages - Second"}));
+
+    Fake.Route("GET", "/drive/v2/files", [&](const TFakeRequest &request) {
+        if (request.Param("pageToken").isEmpty())
+            return TFakeReply::Text(Json({{"items", QJsonArray{QJsonObject{{"id", "G1"}, {"title", "a.mp3"}, {"mimeType", "audio/mpeg"},
+                                                                          {"downloadUrl", a + "?e=1"}}}},
+                                          {"nextPageToken", "page+2"}}));
+        EXPECT_EQ(request.Param("pageToken"), "page+2");
+        return TFakeReply::Text(Json({{"items", QJsonArray{QJsonObject{{"id", "G2"}, {"title", "b.mp3"}, {"mimeType", "audio/mpeg"},
+                                                                      {"downloadUrl", b + "?e=1"}}}}}));
+    });
+    Tokens.Set(TAccount::Google, {"g", "r", {}});
+    TSourceSynchState state(*DB, "GoogleDriveSynchAudios", "GoogleDrive synchronization audios", true);
+    EXPECT_TRUE(TGoogleDriveSync::Step(RemoteContext(), state, {}, {}, true));
+    EXPECT_EQ(Sources(4), (QStringList{"G1|Pages - First", "G2|Pages - Second"}));
 }
