@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -141,11 +140,11 @@ TEST(SourcesWindow, AUserAddsAFolderSynchronisesAndSeesTheArtists)
     EXPECT_EQ(status->text(), "Синхронизации завершина");
     Shot(sources, "4-synchronised");
 
-    auto *artists = window.findChild<QListWidget *>("ArtistItems");
-    ASSERT_TRUE(WaitUntil([&] { return artists->count() == 2; }, 10000));
+    const TArtistList &artists = window.Artists();
+    ASSERT_TRUE(WaitUntil([&] { return artists.Items().size() == 2; }, 10000));
     QStringList names;
-    for (int i = 0; i < artists->count(); ++i)
-        names << artists->item(i)->text();
+    for (const TArtistTile &tile : artists.Items())
+        names << tile.Name;
     EXPECT_TRUE(names.contains("Кино")) << names.join(", ").toStdString();
     EXPECT_TRUE(names.contains("Аквариум")) << names.join(", ").toStdString();
     window.Navigation().SetSection(TMainNavigation::sMyArtists);
