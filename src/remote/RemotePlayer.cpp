@@ -38,9 +38,51 @@ bool TRemotePlayer::WithPlayer(const std::function<void(TPlayerFrame &)> &fn)
     return ran && had;
 }
 
+struct TRemotePlayer::TSharedRead {
+    bool Started = false; // the window's thread began reading: later readers need a read of their own
+    bool Done = false;
+    bool Ok = false;
+    TRemotePlayerView View;
+};
+
 bool TRemotePlayer::Read(int parts, int sourcesEntry, TRemotePlayerView &view)
 {
+    // Requests that arrive together share one read on the window's thread, as long as it has not begun:
+    // each still sees the state of a moment after it arrived.
+    const std::pair<int, int> key{parts, (parts & vpSources) ? sourcesEntry : -1};
+    std::shared_ptr<TSharedRead> read;
+    bool leader = false;
+    {
+        std::lock_guard lock(FReadsMutex);
+        std::shared_ptr<TSharedRead> &slot = FReads[key];
+        if (!slot || slot->Started) {
+            slot = std::make_shared<TSharedRead>();
+            leader = true;
+        }
+        read = slot;
+    }
+    if (leader) {
+        const bool ok = ReadNow(parts, sourcesEntry, read->View, [&] {
+            std::lock_guard lock(FReadsMutex);
+            read->Started = true;
+        });
+        std::lock_guard lock(FReadsMutex);
+        read->Ok = ok;
+        read->Done = true;
+        read->Started = true;
+        FReadDone.notify_all();
+    } else {
+        std::unique_lock lock(FReadsMutex);
+        FReadDone.wait(lock, [&] { return read->Done; });
+    }
+    view = read->View;
+    return read->Ok;
+}
+
+bool TRemotePlayer::ReadNow(int parts, int sourcesEntry, TRemotePlayerView &view, const std::function<void()> &started)
+{
     return WithPlayer([&](TPlayerFrame &player) {
+        started();
         view.Current = player.PlayingTrackIndex();
         view.Position = player.TrackPosition();
         view.Volume = player.Volume();

@@ -8,7 +8,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 
 
 // One queue entry as the remote control reads it.
@@ -83,8 +87,14 @@ public:
     void ResumeCalls() { FCaller.Resume(); }
 
 private:
+    struct TSharedRead;
     bool WithPlayer(const std::function<void(TPlayerFrame &)> &fn);
+    // started: called on the window's thread as the read begins.
+    bool ReadNow(int parts, int sourcesEntry, TRemotePlayerView &view, const std::function<void()> &started);
 
     QPointer<TPlayerFrame> FPlayer;
     TUiCaller FCaller;
+    std::mutex FReadsMutex;
+    std::condition_variable FReadDone;
+    std::map<std::pair<int, int>, std::shared_ptr<TSharedRead>> FReads;
 };

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +84,14 @@ TRemoteReply TRemoteReply::Redirect(const QByteArray &location)
     return reply;
 }
 
+TRemoteReply TRemoteReply::Refused(int status, const char *text)
+{
+    TRemoteReply reply;
+    reply.Status = status;
+    reply.Body = text;
+    return reply;
+}
+
 TRemoteRoutes::TRemoteRoutes(TDB *db, TRemotePlayer *player, TStaticFiles files)
     : FDB(db), FPlayer(player), FFiles(std::move(files))
 {
@@ -90,6 +100,8 @@ TRemoteRoutes::TRemoteRoutes(TDB *db, TRemotePlayer *player, TStaticFiles files)
 void TRemoteRoutes::SetPasswordHash(const QString &secondStage)
 {
     std::lock_guard lock(FPasswordMutex);
+    if (FPasswordHash != secondStage)
+        FSessions.Clear();
     FPasswordHash = secondStage;
 }
 
@@ -101,8 +113,41 @@ QString TRemoteRoutes::PasswordHash() const
 
 // ---- Dispatch ----
 
+TRouteKind TRemoteRoutes::KindOf(const QString &path)
+{
+    if (path == QLatin1String("/get_concerts"))
+        return TRouteKind::Lookup;
+    if (path.startsWith(QLatin1String("/set_")) || path == QLatin1String("/get_playing_now") || path == QLatin1String("/get_playlist")
+        || path == QLatin1String("/get_track_sources") || path == QLatin1String("/get_menu_share"))
+        return TRouteKind::Player;
+    return TRouteKind::Library;
+}
+
+bool TRemoteRoutes::Foreign(const TRemoteRequest &request)
+{
+    if (!FLocalHosts.IsLocal(request.Host))
+        return true;
+    const bool command = request.Path.startsWith(QLatin1String("/set_"))
+        || (request.Path == QLatin1String("/auth.html") && request.Method == "POST");
+    if (!command)
+        return false;
+    // A browser names the page that sent the request; only this server's own pages may act.
+    if (request.FetchSite == "cross-site" || request.FetchSite == "same-site")
+        return true;
+    if (request.Origin.isEmpty())
+        return false;
+    const qsizetype scheme = request.Origin.indexOf(QLatin1String("://"));
+    const QString authority = scheme < 0 ? QString() : request.Origin.mid(scheme + 3).section(u'/', 0, 0).toLower();
+    return authority != request.Host.trimmed().toLower();
+}
+
 TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
 {
+    if (Foreign(request)) {
+        WriteLog(QStringLiteral("Remote control: refused a request of another site for ") + request.Path + QStringLiteral(" from ")
+                 + request.RemoteAddress);
+        return TRemoteReply::Refused(403, "Forbidden");
+    }
     const TRemoteParams params(request.RawQuery);
     bool passed = false;
     TRemoteReply denied = Authenticate(request, params, passed);
@@ -136,8 +181,11 @@ TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
             return TRemoteReply::Text(Concerts(params));
         if (path == QLatin1String("/get_artist"))
             return TRemoteReply::Text(Artist(params));
-        if (path == QLatin1String("/get_artists"))
-            return TRemoteReply::Text(Artists());
+        if (path == QLatin1String("/get_artists")) {
+            TRemoteReply reply;
+            reply.Shared = ArtistsBody();
+            return reply;
+        }
         if (path == QLatin1String("/get_album"))
             return TRemoteReply::Text(Album(params));
         if (path == QLatin1String("/set_playlist")) {
@@ -194,26 +242,31 @@ TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
 TRemoteReply TRemoteRoutes::Authenticate(const TRemoteRequest &request, const TRemoteParams &params, bool &passed)
 {
     const QString hash = PasswordHash();
-    passed = hash.isEmpty() || CookieValue(request.CookieHeader, CookieName) == hash;
+    passed = hash.isEmpty() || FSessions.Valid(CookieValue(request.CookieHeader, CookieName));
     if (passed)
         return {};
     if (request.Path != QLatin1String("/auth.html"))
         return TRemoteReply::Redirect("/auth.html");
+    // The page posts the password in its body; an older page puts it in the address.
+    const TRemoteParams form(request.Method == "POST" ? QString::fromUtf8(request.Body) : QString());
+    const TRemoteParams &given = form.Has(QStringLiteral("pass")) ? form : params;
     // Without "pass" the page is only being opened: no try to count.
-    if (!params.Has(QStringLiteral("pass")))
+    if (!given.Has(QStringLiteral("pass")))
         return TRemoteReply::Text(SignInPage());
     if (FGuard.Locked(request.RemoteAddress))
         return TRemoteReply::Text(SignInPage());
-    if (RemotePasswordHash(params.Value(QStringLiteral("pass"))) != hash) {
+    if (RemotePasswordHash(given.Value(QStringLiteral("pass"))) != hash) {
         FGuard.Failed(request.RemoteAddress);
         WriteLog(QStringLiteral("Remote control: wrong password from ") + request.RemoteAddress);
         return TRemoteReply::Text(SignInPage());
     }
     FGuard.Succeeded(request.RemoteAddress);
     TRemoteReply reply = TRemoteReply::Redirect("/index.html");
-    const QDateTime expires = Clock().Now().toUTC().addDays(CookieDays);
-    reply.SetCookie = QByteArray(CookieName) + '=' + hash.toLatin1() + "; path=/; expires="
-        + QLocale::c().toString(expires, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT";
+    const QString token = FSessions.Create();
+    const QDateTime expires = FSessions.Expiry(token);
+    // Out of reach of the page's scripts, and never sent along by another site's page.
+    reply.SetCookie = QByteArray(CookieName) + '=' + token.toLatin1() + "; path=/; expires="
+        + QLocale::c().toString(expires, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT; HttpOnly; SameSite=Strict";
     return reply;
 }
 
@@ -439,19 +492,33 @@ QString TRemoteRoutes::Artist(const TRemoteParams &params)
 
 QString TRemoteRoutes::Artists()
 {
+    const std::shared_ptr<const TEncodedBody> body = ArtistsBody();
+    return body ? QString::fromUtf8(body->Plain) : QString();
+}
+
+std::shared_ptr<const TEncodedBody> TRemoteRoutes::ArtistsBody()
+{
     const QString folder = Paths().ArtistImageFolder;
-    // One listing of the picture folder instead of three look-ups per artist.
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    // The folder changes its time whenever a picture is added, removed or renamed: no listing needed.
+    // The time is coarse, so a folder changed within the last seconds is looked at again next time.
+    QByteArray folderStamp;
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) == 0) {
+        if (::time(nullptr) - info.st_mtim.tv_sec > 2)
+            folderStamp = QByteArray::number(qulonglong(info.st_ino)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec))
+                + '.' + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+    }
     std::lock_guard lock(FDbMutex);
     try {
-        // The whole list is large: it is built again only when the library or the pictures changed.
+        // Moves on with every change another connection commits.
         TSqlQuery version(FDB->Connection(TDbRole::RemoteCtrl), QStringLiteral("data_version"),
                           QStringLiteral("PRAGMA data_version"));
         version.Exec();
         const qint64 dataVersion = version.Value(QStringLiteral("data_version")).toLongLong();
-        if (!FArtistsReply.isNull() && dataVersion == FArtistsDataVersion && names == FArtistsPictures)
-            return FArtistsReply;
+        if (FArtists && dataVersion == FArtistsDataVersion && !folderStamp.isEmpty() && folderStamp == FArtistsFolderStamp)
+            return FArtists;
 
+        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
         const QSet<QString> pictures(names.begin(), names.end());
         TSqlQuery artists = FDB->Query("RC_ArtistSelect");
         artists.Exec();
@@ -482,13 +549,13 @@ QString TRemoteRoutes::Artists()
                 + QStringLiteral("\"}");
         }
         reply += QStringLiteral("]}");
-        FArtistsReply = reply;
+        FArtists = TEncodedBody::Make(reply.toUtf8());
         FArtistsDataVersion = dataVersion;
-        FArtistsPictures = names;
-        return reply;
+        FArtistsFolderStamp = folderStamp;
+        return FArtists;
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("Remote control /get_artists error: ") + QString::fromUtf8(e.what()));
-        return {};
+        return TEncodedBody::Make({});
     }
 }
 
