@@ -23,7 +23,7 @@ TRemotePlayer::TRemotePlayer(TPlayerFrame *player, QObject *parent)
 
 TRemotePlayer::~TRemotePlayer()
 {
-    FCaller.Cancel();
+    CancelCalls();
 }
 
 bool TRemotePlayer::WithPlayer(const std::function<void(TPlayerFrame &)> &fn)
@@ -77,6 +77,69 @@ bool TRemotePlayer::Read(int parts, int sourcesEntry, TRemotePlayerView &view)
     }
     view = read->View;
     return read->Ok;
+}
+
+void TRemotePlayer::ReadLater(int parts, int sourcesEntry, TReadDone done)
+{
+    bool schedule = false;
+    bool cancelled = false;
+    {
+        std::lock_guard lock(FReadsMutex);
+        cancelled = FLaterCancelled;
+        if (!cancelled) {
+            FLaterReads.push_back({parts, sourcesEntry, std::move(done)});
+            schedule = !FLaterScheduled;
+            FLaterScheduled = true;
+        }
+    }
+    if (cancelled) {
+        done(false, TRemotePlayerView());
+        return;
+    }
+    if (schedule)
+        QMetaObject::invokeMethod(this, &TRemotePlayer::RunLaterReads, Qt::QueuedConnection);
+}
+
+void TRemotePlayer::RunLaterReads()
+{
+    std::vector<TLaterRead> reads;
+    {
+        std::lock_guard lock(FReadsMutex);
+        reads.swap(FLaterReads);
+        FLaterScheduled = false;
+    }
+    std::map<std::pair<int, int>, std::pair<bool, TRemotePlayerView>> made;
+    for (TLaterRead &read : reads) {
+        const std::pair<int, int> key{read.Parts, (read.Parts & vpSources) ? read.Entry : -1};
+        auto it = made.find(key);
+        if (it == made.end()) {
+            TRemotePlayerView view;
+            const bool ok = ReadNow(read.Parts, read.Entry, view, [] {});
+            view.Serial = ++FLaterSerial;
+            it = made.emplace(key, std::pair{ok, std::move(view)}).first;
+        }
+        read.Done(it->second.first, it->second.second);
+    }
+}
+
+void TRemotePlayer::CancelCalls()
+{
+    FCaller.Cancel();
+    std::vector<TLaterRead> reads;
+    {
+        std::lock_guard lock(FReadsMutex);
+        FLaterCancelled = true;
+        reads.swap(FLaterReads);
+    }
+    for (TLaterRead &read : reads)
+        read.Done(false, TRemotePlayerView());
+}
+
+void TRemotePlayer::ResumeCalls()
+{
+    FCaller.Resume();
+    std::lock_guard lock(FReadsMutex);
+    FLaterCancelled = false;
 }
 
 bool TRemotePlayer::ReadNow(int parts, int sourcesEntry, TRemotePlayerView &view, const std::function<void()> &started)

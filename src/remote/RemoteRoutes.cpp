@@ -141,18 +141,25 @@ bool TRemoteRoutes::Foreign(const TRemoteRequest &request)
     return authority != request.Host.trimmed().toLower();
 }
 
-TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
+bool TRemoteRoutes::Admit(const TRemoteRequest &request, const TRemoteParams &params, TRemoteReply &refusal)
 {
     if (Foreign(request)) {
         WriteLog(QStringLiteral("Remote control: refused a request of another site for ") + request.Path + QStringLiteral(" from ")
                  + request.RemoteAddress);
-        return TRemoteReply::Refused(403, "Forbidden");
+        refusal = TRemoteReply::Refused(403, "Forbidden");
+        return false;
     }
-    const TRemoteParams params(request.RawQuery);
     bool passed = false;
-    TRemoteReply denied = Authenticate(request, params, passed);
-    if (!passed)
-        return denied;
+    refusal = Authenticate(request, params, passed);
+    return passed;
+}
+
+TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
+{
+    const TRemoteParams params(request.RawQuery);
+    TRemoteReply refusal;
+    if (!Admit(request, params, refusal))
+        return refusal;
 
     const QString &path = request.Path;
     try {
@@ -295,78 +302,114 @@ TRemoteReply TRemoteRoutes::StaticFile(const QString &path) const
 
 // ---- The player ----
 
+bool TRemoteRoutes::PlayerRead(const QString &path, const TRemoteParams &params, int &parts, int &entry)
+{
+    entry = -1;
+    if (path == QLatin1String("/get_playing_now"))
+        parts = 0;
+    else if (path == QLatin1String("/get_playlist"))
+        parts = TRemotePlayer::vpQueue;
+    else if (path == QLatin1String("/get_menu_share"))
+        parts = TRemotePlayer::vpShare;
+    else if (path == QLatin1String("/get_track_sources") && (entry = params.Int(QStringLiteral("trackindex"))) >= 0)
+        parts = TRemotePlayer::vpSources;
+    else
+        return false;
+    return true;
+}
+
+QString TRemoteRoutes::ReadPlayer(const QString &path, const TRemoteParams &params)
+{
+    int parts = 0, entry = -1;
+    if (!PlayerRead(path, params, parts, entry))
+        return {};
+    TRemotePlayerView view;
+    const bool ok = FPlayer && FPlayer->Read(parts, entry, view);
+    return PlayerReply(path, params, ok, view);
+}
+
+QString TRemoteRoutes::PlayerReply(const QString &path, const TRemoteParams &params, bool ok, const TRemotePlayerView &v)
+{
+    if (!ok)
+        return {};
+    if (path == QLatin1String("/get_playing_now")) {
+        const int length = v.HasCurrent ? v.CurrentEntry.Time : 0;
+        const bool withHours = length / 3600 != 0;
+        const QString playButton = v.PlayVisible ? QStringLiteral("play") : v.PauseVisible ? QStringLiteral("pause") : QString();
+        return JsonObject({
+            JsonInt(QStringLiteral("length"), length),
+            JsonInt(QStringLiteral("position"), v.Position),
+            JsonText(QStringLiteral("position_format"), RemoteTimeText(v.Position, withHours)),
+            JsonInt(QStringLiteral("position_percent"), length ? RoundHalfEven(100.0 / length * v.Position) : 0),
+            JsonText(QStringLiteral("time_remain_format"), u'-' + RemoteTimeText(length - v.Position, withHours)),
+            JsonInt(QStringLiteral("volume"), v.Volume),
+            JsonText(QStringLiteral("artist"), v.CurrentEntry.Artist),
+            JsonInt(QStringLiteral("artist_id"), v.HasCurrent ? v.CurrentEntry.ArtistID : -1),
+            JsonText(QStringLiteral("title"), v.CurrentEntry.Title),
+            JsonText(QStringLiteral("play_button"), playButton),
+            JsonInt(QStringLiteral("status"), v.Status),
+            JsonBool(QStringLiteral("video"), v.Video),
+            JsonBool(QStringLiteral("error"), v.Error),
+        });
+    }
+    if (path == QLatin1String("/get_playlist")) {
+        QStringList tracks;
+        for (int i = 0; i < v.Queue.size(); ++i) {
+            const TRemoteEntry &e = v.Queue[i];
+            tracks << JsonObject({JsonInt(QStringLiteral("id"), i), JsonText(QStringLiteral("artist"), e.Artist),
+                                  JsonText(QStringLiteral("title"), e.Title), JsonText(QStringLiteral("time_format"), e.TimeText)});
+        }
+        return JsonObject({JsonText(QStringLiteral("playlist_id"), QString()),
+                           JsonInt(QStringLiteral("current_play_track"), v.Current),
+                           JsonMember(QStringLiteral("tracks"), JsonArray(tracks))});
+    }
+    if (path == QLatin1String("/get_track_sources")) {
+        if (params.Int(QStringLiteral("trackindex")) >= v.QueueCount)
+            return {};
+        QStringList sources;
+        for (const QString &caption : v.SourceCaptions)
+            sources << JsonObject({JsonText(QStringLiteral("name"), caption)});
+        return JsonObject({JsonInt(QStringLiteral("source_index"), v.SourceIndex),
+                           JsonMember(QStringLiteral("sources"), JsonArray(sources))},
+                          true);
+    }
+    if (path == QLatin1String("/get_menu_share")) {
+        if (!v.HasShareSource)
+            return {};
+        const QString text = ShareText.arg(v.ShareName);
+        const auto service = [](const QString &name, const QString &url) {
+            return JsonObject({JsonText(QStringLiteral("name"), name), JsonText(QStringLiteral("url"), url)});
+        };
+        return JsonObject({JsonMember(QStringLiteral("services"),
+                                      JsonArray({service(QStringLiteral("Facebook"), FacebookShareUrl(v.ShareBrowseUrl)),
+                                                 service(QStringLiteral("Twitter"), TwitterShareUrl(text, v.ShareBrowseUrl)),
+                                                 service(QStringLiteral("E-Mail"),
+                                                         MailShareUrl(ShareSubject, text, v.ShareBrowseUrl))}))},
+                          true);
+    }
+    return {};
+}
+
 QString TRemoteRoutes::PlayingNow()
 {
-    TRemotePlayerView v;
-    if (!FPlayer || !FPlayer->Read(0, -1, v))
-        return {};
-    const int length = v.HasCurrent ? v.CurrentEntry.Time : 0;
-    const bool withHours = length / 3600 != 0;
-    const QString playButton = v.PlayVisible ? QStringLiteral("play") : v.PauseVisible ? QStringLiteral("pause") : QString();
-    return JsonObject({
-        JsonInt(QStringLiteral("length"), length),
-        JsonInt(QStringLiteral("position"), v.Position),
-        JsonText(QStringLiteral("position_format"), RemoteTimeText(v.Position, withHours)),
-        JsonInt(QStringLiteral("position_percent"), length ? RoundHalfEven(100.0 / length * v.Position) : 0),
-        JsonText(QStringLiteral("time_remain_format"), u'-' + RemoteTimeText(length - v.Position, withHours)),
-        JsonInt(QStringLiteral("volume"), v.Volume),
-        JsonText(QStringLiteral("artist"), v.CurrentEntry.Artist),
-        JsonInt(QStringLiteral("artist_id"), v.HasCurrent ? v.CurrentEntry.ArtistID : -1),
-        JsonText(QStringLiteral("title"), v.CurrentEntry.Title),
-        JsonText(QStringLiteral("play_button"), playButton),
-        JsonInt(QStringLiteral("status"), v.Status),
-        JsonBool(QStringLiteral("video"), v.Video),
-        JsonBool(QStringLiteral("error"), v.Error),
-    });
+    return ReadPlayer(QStringLiteral("/get_playing_now"), {});
 }
 
 QString TRemoteRoutes::Playlist()
 {
-    TRemotePlayerView v;
-    if (!FPlayer || !FPlayer->Read(TRemotePlayer::vpQueue, -1, v))
-        return {};
-    QStringList tracks;
-    for (int i = 0; i < v.Queue.size(); ++i) {
-        const TRemoteEntry &e = v.Queue[i];
-        tracks << JsonObject({JsonInt(QStringLiteral("id"), i), JsonText(QStringLiteral("artist"), e.Artist),
-                              JsonText(QStringLiteral("title"), e.Title), JsonText(QStringLiteral("time_format"), e.TimeText)});
-    }
-    return JsonObject({JsonText(QStringLiteral("playlist_id"), QString()),
-                       JsonInt(QStringLiteral("current_play_track"), v.Current),
-                       JsonMember(QStringLiteral("tracks"), JsonArray(tracks))});
+    return ReadPlayer(QStringLiteral("/get_playlist"), {});
 }
 
 QString TRemoteRoutes::TrackSources(const TRemoteParams &params)
 {
-    const int index = params.Int(QStringLiteral("trackindex"));
-    if (index < 0)
+    if (params.Int(QStringLiteral("trackindex")) < 0)
         return QStringLiteral("Parameter error: incorrect TrackIndex");
-    TRemotePlayerView v;
-    if (!FPlayer || !FPlayer->Read(TRemotePlayer::vpSources, index, v) || index >= v.QueueCount)
-        return {};
-    QStringList sources;
-    for (const QString &caption : v.SourceCaptions)
-        sources << JsonObject({JsonText(QStringLiteral("name"), caption)});
-    return JsonObject({JsonInt(QStringLiteral("source_index"), v.SourceIndex),
-                       JsonMember(QStringLiteral("sources"), JsonArray(sources))},
-                      true);
+    return ReadPlayer(QStringLiteral("/get_track_sources"), params);
 }
 
 QString TRemoteRoutes::MenuShare()
 {
-    TRemotePlayerView v;
-    if (!FPlayer || !FPlayer->Read(TRemotePlayer::vpShare, -1, v) || !v.HasShareSource)
-        return {};
-    const QString text = ShareText.arg(v.ShareName);
-    const auto service = [](const QString &name, const QString &url) {
-        return JsonObject({JsonText(QStringLiteral("name"), name), JsonText(QStringLiteral("url"), url)});
-    };
-    return JsonObject({JsonMember(QStringLiteral("services"),
-                                  JsonArray({service(QStringLiteral("Facebook"), FacebookShareUrl(v.ShareBrowseUrl)),
-                                             service(QStringLiteral("Twitter"), TwitterShareUrl(text, v.ShareBrowseUrl)),
-                                             service(QStringLiteral("E-Mail"),
-                                                     MailShareUrl(ShareSubject, text, v.ShareBrowseUrl))}))},
-                      true);
+    return ReadPlayer(QStringLiteral("/get_menu_share"), {});
 }
 
 // ---- The library ----
@@ -496,25 +539,45 @@ QString TRemoteRoutes::Artists()
     return body ? QString::fromUtf8(body->Plain) : QString();
 }
 
+QByteArray TRemoteRoutes::ArtistFolderStamp()
+{
+    // The folder changes its time whenever a picture is added, removed or renamed: no listing needed.
+    // The time is coarse, so a folder changed within the last seconds is looked at again next time.
+    struct stat info;
+    if (::stat(QFile::encodeName(Paths().ArtistImageFolder).constData(), &info) != 0 || ::time(nullptr) - info.st_mtim.tv_sec <= 2)
+        return {};
+    return QByteArray::number(qulonglong(info.st_ino)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+}
+
+qint64 TRemoteRoutes::DataVersion()
+{
+    // Moves on with every change another connection commits.
+    TSqlQuery version(FDB->Connection(TDbRole::RemoteCtrl), QStringLiteral("data_version"), QStringLiteral("PRAGMA data_version"));
+    version.Exec();
+    return version.Value(QStringLiteral("data_version")).toLongLong();
+}
+
+std::shared_ptr<const TEncodedBody> TRemoteRoutes::CurrentArtists()
+{
+    const QByteArray folderStamp = ArtistFolderStamp();
+    std::unique_lock lock(FDbMutex, std::try_to_lock);
+    if (!lock.owns_lock() || !FArtists || folderStamp.isEmpty() || folderStamp != FArtistsFolderStamp)
+        return {};
+    try {
+        return DataVersion() == FArtistsDataVersion ? FArtists : nullptr;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 std::shared_ptr<const TEncodedBody> TRemoteRoutes::ArtistsBody()
 {
     const QString folder = Paths().ArtistImageFolder;
-    // The folder changes its time whenever a picture is added, removed or renamed: no listing needed.
-    // The time is coarse, so a folder changed within the last seconds is looked at again next time.
-    QByteArray folderStamp;
-    struct stat info;
-    if (::stat(QFile::encodeName(folder).constData(), &info) == 0) {
-        if (::time(nullptr) - info.st_mtim.tv_sec > 2)
-            folderStamp = QByteArray::number(qulonglong(info.st_ino)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec))
-                + '.' + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
-    }
+    const QByteArray folderStamp = ArtistFolderStamp();
     std::lock_guard lock(FDbMutex);
     try {
-        // Moves on with every change another connection commits.
-        TSqlQuery version(FDB->Connection(TDbRole::RemoteCtrl), QStringLiteral("data_version"),
-                          QStringLiteral("PRAGMA data_version"));
-        version.Exec();
-        const qint64 dataVersion = version.Value(QStringLiteral("data_version")).toLongLong();
+        const qint64 dataVersion = DataVersion();
         if (FArtists && dataVersion == FArtistsDataVersion && !folderStamp.isEmpty() && folderStamp == FArtistsFolderStamp)
             return FArtists;
 

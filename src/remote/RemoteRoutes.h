@@ -15,6 +15,7 @@
 class TDB;
 class TRemotePlayer;
 class TRemoteParams;
+struct TRemotePlayerView;
 
 // One request as the server hands it over.
 struct TRemoteRequest {
@@ -65,6 +66,14 @@ public:
 
     TRemoteReply Handle(const TRemoteRequest &request);
     static TRouteKind KindOf(const QString &path);
+    // The checks before any route: another site's request, the sign-in. False with the refusing reply.
+    bool Admit(const TRemoteRequest &request, const TRemoteParams &params, TRemoteReply &refusal);
+
+    // The routes that only read the player: what to read (TRemotePlayer's parts and entry), and the reply
+    // made from what was read (ok false: nothing could be read). The server reads for them without
+    // holding a thread.
+    static bool PlayerRead(const QString &path, const TRemoteParams &params, int &parts, int &entry);
+    static QString PlayerReply(const QString &path, const TRemoteParams &params, bool ok, const TRemotePlayerView &view);
 
     TRemoteSessions &Sessions() { return FSessions; }
 
@@ -79,10 +88,15 @@ public:
     QString Artists();
     // The artist list, made again only when the library or the artist pictures changed.
     std::shared_ptr<const TEncodedBody> ArtistsBody();
+    // The artist list when it is still good and can be checked without waiting; null otherwise.
+    std::shared_ptr<const TEncodedBody> CurrentArtists();
     QString Album(const TRemoteParams &params);
     QString SetRealiseActive(const TRemoteParams &params);
 
 private:
+    QString ReadPlayer(const QString &path, const TRemoteParams &params);
+    static QByteArray ArtistFolderStamp();
+    qint64 DataVersion(); // under FDbMutex
     // A request of another site (DNS rebinding, a forged form or link): refused before anything else.
     bool Foreign(const TRemoteRequest &request);
     TRemoteReply Authenticate(const TRemoteRequest &request, const TRemoteParams &params, bool &passed);

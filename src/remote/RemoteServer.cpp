@@ -1,6 +1,7 @@
 #include "remote/RemoteServer.h"
 
 #include "remote/ConnectionDeadlines.h"
+#include "remote/RemoteParams.h"
 #include "remote/RemotePlayer.h"
 #include "remote/RemoteRoutes.h"
 #include "remote/RemoteWorkers.h"
@@ -76,8 +77,8 @@ struct TExchange {
 };
 
 struct TRemoteServer::TImpl {
-    TImpl(TRemoteRoutes *routes, const TLimits &limits)
-        : Routes(routes), Limits(limits), Deadlines(limits.RequestDeadline)
+    TImpl(TRemoteRoutes *routes, TRemotePlayer *player, const TLimits &limits)
+        : Routes(routes), Player(player), Limits(limits), Deadlines(limits.RequestDeadline)
     {
     }
 
@@ -95,6 +96,7 @@ struct TRemoteServer::TImpl {
     }
 
     TRemoteRoutes *Routes;
+    TRemotePlayer *Player;
     TLimits Limits;
     MHD_Daemon *Daemon = nullptr;
     // Calls on the window's thread are carried out one at a time there; reads waiting together share one.
@@ -103,6 +105,10 @@ struct TRemoteServer::TImpl {
     // Concert look-ups wait for a web service.
     TRemoteWorkers LookupWorkers{2, WorkerNice};
     TConnectionDeadlines Deadlines;
+    // The last reply made from a read of the player (on the window's thread only).
+    quint64 LastReadSerial = 0;
+    QString LastReadKey;
+    QByteArray LastReadReply;
 };
 
 namespace {
@@ -223,6 +229,45 @@ MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *url, con
     if (exchange->Dispatched)
         return MHD_YES;
     exchange->Dispatched = true;
+    // The player's state is read without holding a worker: the polled routes cost one short call on the
+    // window's thread for all the requests that wait together.
+    int parts = 0, entry = -1;
+    const TRemoteParams params(exchange->Request.RawQuery);
+    // The artist list, large and asked for often, goes out at once while it is still good.
+    if (exchange->Request.Path == QLatin1String("/get_artists")) {
+        TRemoteReply reply;
+        if (!impl->Routes->Admit(exchange->Request, params, reply))
+            return Answer(connection, reply, exchange->AcceptEncoding);
+        if ((reply.Shared = impl->Routes->CurrentArtists()))
+            return Answer(connection, reply, exchange->AcceptEncoding);
+    }
+    if (impl->Player && TRemoteRoutes::PlayerRead(exchange->Request.Path, params, parts, entry)) {
+        TRemoteReply refusal;
+        if (!impl->Routes->Admit(exchange->Request, params, refusal))
+            return Answer(connection, refusal, exchange->AcceptEncoding);
+        impl->Deadlines.Answering(connection);
+        MHD_suspend_connection(connection);
+        impl->Player->ReadLater(parts, entry, [exchange](bool ok, const TRemotePlayerView &view) {
+            // Requests answered from one read mostly ask the same: the reply is made once (on the window's
+            // thread, where every successful read is answered).
+            TRemoteServer::TImpl *impl = exchange->Impl;
+            const QString key = exchange->Request.Path + u'?' + exchange->Request.RawQuery;
+            if (ok && view.Serial == impl->LastReadSerial && key == impl->LastReadKey) {
+                exchange->Reply.Body = impl->LastReadReply;
+            } else {
+                exchange->Reply = TRemoteReply::Text(
+                    TRemoteRoutes::PlayerReply(exchange->Request.Path, TRemoteParams(exchange->Request.RawQuery), ok, view));
+                if (ok) {
+                    impl->LastReadSerial = view.Serial;
+                    impl->LastReadKey = key;
+                    impl->LastReadReply = exchange->Reply.Body;
+                }
+            }
+            exchange->Ready.store(true, std::memory_order_release);
+            MHD_resume_connection(exchange->Connection);
+        });
+        return MHD_YES;
+    }
     impl->Deadlines.Answering(connection);
     MHD_suspend_connection(connection);
     impl->WorkersFor(exchange->Request.Path).Post([exchange](bool run) {
@@ -281,7 +326,7 @@ void TRemoteServer::Start(int port, const QString &host)
     address.sin_port = htons(uint16_t(port));
     if (inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr) != 1)
         throw EError(QStringLiteral("Неверный адрес %1").arg(host));
-    auto impl = std::make_unique<TImpl>(FRoutes, FLimits);
+    auto impl = std::make_unique<TImpl>(FRoutes, FPlayer, FLimits);
     if (FPlayer)
         FPlayer->ResumeCalls();
     // Without MHD_OPTION_LISTENING_ADDRESS_REUSE the port is this program's alone: a second server on it

@@ -9,6 +9,7 @@
 #include <QHostInfo>
 #include <arpa/inet.h>
 #include <fstream>
+#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -217,6 +218,32 @@ TEST_F(ServerSafetyTest, AClientThatHalfClosesAfterItsRequestGetsTheAnswer)
         EXPECT_EQ(r.Status, 200) << target;
         EXPECT_FALSE(r.Body.empty()) << target;
     }
+}
+
+TEST_F(ServerSafetyTest, StoppingAnswersTheRequestsStillWaitingForTheWindow)
+{
+    // Requests that wait for the window, which is busy (this thread runs no events meanwhile).
+    std::vector<std::future<THttpResult>> waiting;
+    for (const char *target : {"/get_playing_now", "/get_playlist", "/get_playing_now", "/set_volume?value=7"})
+        waiting.push_back(std::async(std::launch::async, [&, target] {
+            THttpResult r;
+            const int fd = ConnectFrom(Port, {});
+            const std::string request = RequestText(Port, "GET", target);
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char buffer[4096];
+            const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+            ::close(fd);
+            if (got > 12)
+                r.Status = std::atoi(buffer + 9);
+            return r;
+        }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Server->Stop();
+    for (auto &request : waiting) {
+        ASSERT_EQ(request.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_NE(request.get().Status, 0);
+    }
+    EXPECT_NE(Player->Volume(), 7);
 }
 
 TEST_F(ServerSafetyTest, AConnectionThatNeverFinishesItsRequestIsCutAtTheDeadline)
