@@ -6,6 +6,7 @@
 #include "services/ImageBytes.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +16,17 @@
 #include <QTest>
 
 namespace {
+
+// A picture of the window as the user sees it, kept beside the test programs.
+void KeepPicture(QWidget &window, const QString &name)
+{
+    window.resize(520, 640);
+    window.show();
+    QCoreApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    window.grab().save(folder + u'/' + name);
+}
 
 class RemoteControlWindowTest : public TRemoteTest {
 protected:
@@ -49,6 +61,7 @@ TEST_F(RemoteControlWindowTest, SwitchedOnAtCreationWhenStoredSo)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://\\d+\\.\\d+\\.\\d+\\.\\d+:%1$").arg(WindowPort)).match(address).hasMatch())
             << address.toStdString();
     EXPECT_EQ(window->Model()->Address(), addresses.first());
+    KeepPicture(*window, QStringLiteral("remote-window.png"));
     EXPECT_EQ(window->AddressText()->toPlainText(),
               QStringLiteral("Наберите в браузере своего мобильного устройства адрес: \n") + addresses.join(u'\n')
                   + QStringLiteral("\nили отсканируйте QR код. \nУстройство должно находиться в той же WI-FI сети что и этот \nкомпьютер."));
@@ -78,6 +91,7 @@ TEST_F(RemoteControlWindowTest, APortInUseShowsTheErrorAndTheBoxStaysTicked)
 
     // The port is still at hand: another one starts the server.
     EXPECT_FALSE(window->PortRow()->isHidden());
+    KeepPicture(*window, QStringLiteral("remote-window-port-busy.png"));
     ASSERT_TRUE(window->PortField()->isEnabled());
     const int other = FreePort();
     window->PortField()->setValue(other);

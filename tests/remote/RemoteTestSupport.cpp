@@ -10,9 +10,7 @@
 #include <QTcpServer>
 #include <future>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,7 +67,7 @@ THttpResult Exchange(int port, const std::string &request, const std::string &so
 {
     return WhilePumping([=] {
         THttpResult r;
-        const int fd = ConnectFrom(port, source);
+        const int fd = ConnectLoopback(port, source);
         if (fd < 0)
             return r;
         timeval timeout{20, 0};
@@ -103,31 +101,6 @@ THttpResult Exchange(int port, const std::string &request, const std::string &so
         r.SetCookie = HeaderValue(r.Head, "Set-Cookie");
         return r;
     });
-}
-
-int ConnectFrom(int port, const std::string &source)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    if (!source.empty()) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local)) != 0) {
-            ::close(fd);
-            return -1;
-        }
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 int FreePort()

@@ -2,6 +2,7 @@
 
 #include "common/ManualClock.h"
 #include "fakes/EndpointsScope.h"
+#include "LoadClient.h"
 #include "fakes/FakeService.h"
 #include "player/PlayerFrame.h"
 #include "playback/TestMedia.h"
@@ -47,8 +48,6 @@ THttpResult Fetch(int port, const std::string &target, const std::string &cookie
 // connections per address), and reads one reply; with halfClose the sending side is shut after the
 // request. Status 0 when no reply came. The event loop keeps running meanwhile.
 THttpResult Exchange(int port, const std::string &request, const std::string &source = {}, bool halfClose = false);
-// A connected socket from the loopback source address (any when empty); -1 on failure.
-int ConnectFrom(int port, const std::string &source);
 // A request's text with the given extra header lines (each ending in "\r\n"); the Host is 127.0.0.1:port unless given.
 std::string RequestText(int port, const std::string &method, const std::string &target, const std::string &headers = {},
                         const std::string &body = {});

@@ -103,7 +103,7 @@ TEST_F(ServerSafetyTest, ANormalClientIsServedWhileCrowdsOfIdleAndSlowConnection
     std::vector<int> crowd;
     // 2,000 idle and 600 slow connections, a few per address as many devices would have them.
     for (int i = 0; i < 2600; ++i) {
-        const int fd = ConnectFrom(Port, Source(i / 20));
+        const int fd = ConnectLoopback(Port, Source(i / 20));
         ASSERT_GE(fd, 0) << i;
         crowd.push_back(fd);
         if (i >= 2000) {
@@ -136,7 +136,7 @@ TEST_F(ServerSafetyTest, OneAddressGetsALimitedNumberOfConnections)
     std::vector<int> mine;
     const int limit = TRemoteServer::TLimits().PerAddress;
     for (int i = 0; i < limit + 20; ++i)
-        mine.push_back(ConnectFrom(Port, "127.3.0.2"));
+        mine.push_back(ConnectLoopback(Port, "127.3.0.2"));
     // Past the limit the server closes the connection without an answer.
     const THttpResult refused = Exchange(Port, RequestText(Port, "GET", "/css/style.css"), "127.3.0.2");
     EXPECT_EQ(refused.Status, 0);
@@ -149,7 +149,7 @@ TEST_F(ServerSafetyTest, ALargeBodyIsRefusedAtOnceWithoutBeingRead)
 {
     const long before = ResidentKb();
     const auto [reply, sent] = WhilePumping([&] {
-        const int fd = ConnectFrom(Port, {});
+        const int fd = ConnectLoopback(Port, {});
         const std::string head = "POST /auth.html HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 268435456\r\n\r\n";
         ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
         // Keep sending until the server has had enough; it answers without waiting for the body.
@@ -227,7 +227,7 @@ TEST_F(ServerSafetyTest, StoppingAnswersTheRequestsStillWaitingForTheWindow)
     for (const char *target : {"/get_playing_now", "/get_playlist", "/get_playing_now", "/set_volume?value=7"})
         waiting.push_back(std::async(std::launch::async, [&, target] {
             THttpResult r;
-            const int fd = ConnectFrom(Port, {});
+            const int fd = ConnectLoopback(Port, {});
             const std::string request = RequestText(Port, "GET", target);
             ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
             char buffer[4096];
@@ -254,7 +254,7 @@ TEST_F(ServerSafetyTest, AConnectionThatNeverFinishesItsRequestIsCutAtTheDeadlin
     const int port = FreePort();
     strict.Start(port);
     const bool cut = WhilePumping([&] {
-        const int fd = ConnectFrom(port, {});
+        const int fd = ConnectLoopback(port, {});
         const std::string start = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
         ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
         // A header line every 200 ms: never idle, never done.
