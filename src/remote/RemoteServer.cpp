@@ -229,6 +229,8 @@ MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *url, con
     if (exchange->Dispatched)
         return MHD_YES;
     exchange->Dispatched = true;
+    // The request is complete: its answer may take its time (a large reply to a slow phone).
+    impl->Deadlines.Answering(connection);
     // The player's state is read without holding a worker: the polled routes cost one short call on the
     // window's thread for all the requests that wait together.
     int parts = 0, entry = -1;
@@ -245,7 +247,6 @@ MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *url, con
         TRemoteReply refusal;
         if (!impl->Routes->Admit(exchange->Request, params, refusal))
             return Answer(connection, refusal, exchange->AcceptEncoding);
-        impl->Deadlines.Answering(connection);
         MHD_suspend_connection(connection);
         impl->Player->ReadLater(parts, entry, [exchange](bool ok, const TRemotePlayerView &view) {
             // Requests answered from one read mostly ask the same: the reply is made once (on the window's
@@ -268,7 +269,6 @@ MHD_Result OnRequest(void *cls, MHD_Connection *connection, const char *url, con
         });
         return MHD_YES;
     }
-    impl->Deadlines.Answering(connection);
     MHD_suspend_connection(connection);
     impl->WorkersFor(exchange->Request.Path).Post([exchange](bool run) {
         TRemoteServer::TImpl *impl = exchange->Impl;
