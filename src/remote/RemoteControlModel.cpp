@@ -9,7 +9,6 @@
 #include "support/Log.h"
 #include "support/Paths.h"
 
-#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -63,11 +62,6 @@ QStringList TRemoteControlModel::InfoLines() const
         + (FAddresses.isEmpty() ? QStringList{FAddress} : FAddresses)
         + QStringList{QStringLiteral("или отсканируйте QR код. "),
                       QStringLiteral("Устройство должно находиться в той же WI-FI сети что и этот "), QStringLiteral("компьютер.")};
-}
-
-QString TRemoteControlModel::HostName()
-{
-    return QHostInfo::localHostName().toLower();
 }
 
 QStringList TRemoteControlModel::InterfaceAddresses()

@@ -72,8 +72,6 @@ public:
     void EnterPassword(const QString &text);
     void SetWindowShowing(bool showing);
 
-    // The computer's network name in lower case.
-    static QString HostName();
     // Addresses() and the loopback address, for a run without a screen to print.
     QStringList ReachableAddresses() const;
     // The computer's IPv4 addresses, local network first, loopback last.

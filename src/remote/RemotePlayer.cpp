@@ -100,6 +100,12 @@ void TRemotePlayer::ReadLater(int parts, int sourcesEntry, TReadDone done)
         QMetaObject::invokeMethod(this, &TRemotePlayer::RunLaterReads, Qt::QueuedConnection);
 }
 
+int TRemotePlayer::QueuedReads()
+{
+    std::lock_guard lock(FReadsMutex);
+    return int(FLaterReads.size());
+}
+
 void TRemotePlayer::RunLaterReads()
 {
     std::vector<TLaterRead> reads;

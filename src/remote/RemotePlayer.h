@@ -88,6 +88,8 @@ public:
     // runs at once, on the calling thread, with ok false.
     using TReadDone = std::function<void(bool ok, const TRemotePlayerView &view)>;
     void ReadLater(int parts, int sourcesEntry, TReadDone done);
+    // How many reads wait for the window's thread (for the tests).
+    int QueuedReads();
 
     // Runs fn on the user-interface thread and waits.
     bool OnUiThread(const std::function<void()> &fn) { return FCaller.Call(fn); }

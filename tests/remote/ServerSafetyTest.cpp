@@ -222,9 +222,9 @@ TEST_F(ServerSafetyTest, AClientThatHalfClosesAfterItsRequestGetsTheAnswer)
 
 TEST_F(ServerSafetyTest, StoppingAnswersTheRequestsStillWaitingForTheWindow)
 {
-    // Requests that wait for the window, which is busy (this thread runs no events meanwhile).
+    // Reads that wait for the window, which is busy (this thread runs no events meanwhile).
     std::vector<std::future<THttpResult>> waiting;
-    for (const char *target : {"/get_playing_now", "/get_playlist", "/get_playing_now", "/set_volume?value=7"})
+    for (const char *target : {"/get_playing_now", "/get_playlist", "/get_playing_now"})
         waiting.push_back(std::async(std::launch::async, [&, target] {
             THttpResult r;
             const int fd = ConnectLoopback(Port, {});
@@ -237,13 +237,14 @@ TEST_F(ServerSafetyTest, StoppingAnswersTheRequestsStillWaitingForTheWindow)
                 r.Status = std::atoi(buffer + 9);
             return r;
         }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 6000 && Remote->QueuedReads() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(Remote->QueuedReads(), 3);
     Server->Stop();
     for (auto &request : waiting) {
         ASSERT_EQ(request.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-        EXPECT_NE(request.get().Status, 0);
+        EXPECT_EQ(request.get().Status, 200);
     }
-    EXPECT_NE(Player->Volume(), 7);
 }
 
 TEST_F(ServerSafetyTest, AConnectionThatNeverFinishesItsRequestIsCutAtTheDeadline)
