@@ -7,8 +7,8 @@
 #include "app/SignalWatcher.h"
 #include "app/SingleInstance.h"
 #include "radio/RadioConfig.h"
+#include "remote/HeadlessRemote.h"
 #include "remote/RemoteControl.h"
-#include "remote/RemoteControlModel.h"
 #include "storage/DB.h"
 #include "storage/DatabaseError.h"
 #include "support/Clock.h"
@@ -156,20 +156,9 @@ int RunTunelark(int argc, char **argv)
     // Created hidden; its server runs whether or not it is shown.
     TRemoteControl remoteControl(&db, window.Player());
     window.SetRemoteControl(&remoteControl);
-    if (qEnvironmentVariableIsSet("TUNELARK_HEADLESS")) {
-        // Without a screen the remote control is the way in: on for this run, its addresses printed.
-        TRemoteControlModel *remote = remoteControl.Model();
-        if (!remote->Running())
-            remote->SetActive(true, false);
-        if (!remote->Running()) {
-            std::cerr << remote->ErrorText().toStdString() << std::endl;
-            WriteLog(QStringLiteral("Headless start without the remote control: ") + remote->ErrorText());
-            ::_exit(1);
-        }
-        std::cout << "Tunelark runs without a screen. Open the remote control in a browser:" << std::endl;
-        for (const QString &address : remote->ReachableAddresses())
-            std::cout << "  " << address.toStdString() << std::endl;
-    }
+    // Without a screen the remote control is the way in: on for this run, its addresses printed.
+    if (qEnvironmentVariableIsSet("TUNELARK_HEADLESS") && !StartHeadlessRemote(*remoteControl.Model(), std::cout, std::cerr))
+        ::_exit(1);
     window.SendFiles(FileArguments(QCoreApplication::arguments()));
     window.ShowAsStored();
     // The first activation asks whether the program is to be the default player.

@@ -36,15 +36,21 @@ TRemoteControl::TRemoteControl(TDB *db, TPlayerFrame *player, QWidget *parent, c
     FError->hide();
     layout->addWidget(FError);
 
+    // The port stays at hand after a failed start, when the rest of the settings is hidden.
+    FPortRow = new QWidget(this);
+    auto *portRow = new QVBoxLayout(FPortRow);
+    portRow->setContentsMargins(0, 0, 0, 0);
+    portRow->addWidget(new QLabel(QStringLiteral("Настройки"), FPortRow));
+    portRow->addWidget(new QLabel(QStringLiteral("Порт"), FPortRow));
+    FPort = new QSpinBox(FPortRow);
+    FPort->setRange(TRemoteControlModel::MinPort, TRemoteControlModel::MaxPort);
+    FPort->setKeyboardTracking(true);
+    portRow->addWidget(FPort);
+    layout->addWidget(FPortRow);
+
     FPanel = new QWidget(this);
     auto *panel = new QVBoxLayout(FPanel);
     panel->setContentsMargins(0, 0, 0, 0);
-    panel->addWidget(new QLabel(QStringLiteral("Настройки"), FPanel));
-    panel->addWidget(new QLabel(QStringLiteral("Порт"), FPanel));
-    FPort = new QSpinBox(FPanel);
-    FPort->setRange(TRemoteControlModel::MinPort, TRemoteControlModel::MaxPort);
-    FPort->setKeyboardTracking(true);
-    panel->addWidget(FPort);
     FPasswordLabel = new QLabel(FPanel);
     panel->addWidget(FPasswordLabel);
     FPassword = new QLineEdit(FPanel);
@@ -52,7 +58,7 @@ TRemoteControl::TRemoteControl(TDB *db, TPlayerFrame *player, QWidget *parent, c
     panel->addWidget(FPassword);
     FAddress = new QPlainTextEdit(FPanel);
     FAddress->setReadOnly(true);
-    FAddress->setFixedHeight(110);
+    FAddress->setFixedHeight(150);
     panel->addWidget(FAddress);
     FQR = new QLabel(FPanel);
     FQR->setFixedSize(TRemoteControlModel::QRSize, TRemoteControlModel::QRSize);
@@ -111,6 +117,7 @@ void TRemoteControl::Refresh()
     FError->setText(FModel->ErrorText());
     FError->setVisible(FModel->ErrorVisible());
     FPanel->setVisible(FModel->PanelVisible());
+    FPortRow->setVisible(FModel->PortVisible());
     FPort->setEnabled(FModel->FieldsEnabled());
     FPassword->setEnabled(FModel->FieldsEnabled());
     if (!FModel->PortChanged())

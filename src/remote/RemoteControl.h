@@ -30,6 +30,7 @@ public:
     QLabel *ErrorLabel() const { return FError; }
     QLabel *PasswordLabel() const { return FPasswordLabel; }
     QWidget *SettingsPanel() const { return FPanel; }
+    QWidget *PortRow() const { return FPortRow; }
     QLabel *QRImage() const { return FQR; }
 
 protected:
@@ -44,6 +45,7 @@ private:
     QCheckBox *FActive;
     QLabel *FError;
     QWidget *FPanel;
+    QWidget *FPortRow;
     QSpinBox *FPort;
     QLabel *FPasswordLabel;
     QLineEdit *FPassword;

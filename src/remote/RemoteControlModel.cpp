@@ -9,8 +9,9 @@
 #include "support/Log.h"
 #include "support/Paths.h"
 
-#include <QHostInfo>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <algorithm>
 
 TRemoteControlModel::TRemoteControlModel(TDB *db, TPlayerFrame *player, const QString &staticRoot, QObject *parent)
     : QObject(parent), FDB(db), FPlayer(std::make_unique<TRemotePlayer>(player))
@@ -33,6 +34,9 @@ TRemoteControlModel::TRemoteControlModel(TDB *db, TPlayerFrame *player, const QS
         FRoutes->SetPasswordHash(RemotePasswordSecondStage(stored));
         FHint = QString::fromUtf8(HintPasswordSet);
     }
+    // A run without a screen has its password before anything can listen.
+    if (qEnvironmentVariableIsSet("TUNELARK_HEADLESS"))
+        MakeRunPassword();
     if (FDB->GetSetting(SettingsKeys::RemoteControlServerActive))
         SetActive(true);
 }
@@ -54,27 +58,56 @@ bool TRemoteControlModel::HasPassword() const
 
 QStringList TRemoteControlModel::InfoLines() const
 {
-    return {QStringLiteral("Наберите в браузере своего мобильного устройства адрес: "), FAddress,
-            QStringLiteral("или отсканируйте QR код. "),
-            QStringLiteral("Устройство должно находиться в той же WI-FI сети что и этот "), QStringLiteral("компьютер.")};
+    return QStringList{QStringLiteral("Наберите в браузере своего мобильного устройства адрес: ")}
+        + (FAddresses.isEmpty() ? QStringList{FAddress} : FAddresses)
+        + QStringList{QStringLiteral("или отсканируйте QR код. "),
+                      QStringLiteral("Устройство должно находиться в той же WI-FI сети что и этот "), QStringLiteral("компьютер.")};
 }
 
-QString TRemoteControlModel::HostName()
+QStringList TRemoteControlModel::InterfaceAddresses()
 {
-    return QHostInfo::localHostName().toLower();
+    // A phone cannot resolve the computer's name, so the address text gives numbers: those of the local
+    // network first, then other interfaces, those of containers and virtual machines last.
+    const auto rank = [](const QNetworkInterface &interface, const QHostAddress &address) {
+        static const char *virtualPrefixes[] = {"docker", "veth", "br-", "virbr", "lxc", "vmnet", "vboxnet"};
+        for (const char *prefix : virtualPrefixes)
+            if (interface.name().startsWith(QLatin1String(prefix)))
+                return 2;
+        const quint32 v4 = address.toIPv4Address();
+        const bool lan = (v4 >> 24) == 10 || (v4 >> 20) == 0xAC1 || (v4 >> 16) == 0xC0A8;
+        return lan ? 0 : 1;
+    };
+    QList<std::pair<int, QString>> found;
+    QStringList loopback;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (!interface.flags().testFlag(QNetworkInterface::IsUp))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            const QHostAddress address = entry.ip();
+            if (address.protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            if (address.isLoopback())
+                loopback << address.toString();
+            else
+                found.append({rank(interface, address), address.toString()});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList addresses;
+    for (const auto &[r, address] : found)
+        addresses << address;
+    if (loopback.isEmpty())
+        loopback << QStringLiteral("127.0.0.1");
+    return addresses + loopback;
 }
 
 QStringList TRemoteControlModel::ReachableAddresses() const
 {
-    QStringList addresses{FAddress};
-    QStringList loopback;
-    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
-        if (address.protocol() != QAbstractSocket::IPv4Protocol)
-            continue;
-        const QString url = QStringLiteral("http://%1:%2").arg(address.toString()).arg(FPort);
-        (address.isLoopback() ? loopback : addresses) << url;
-    }
-    return addresses + loopback;
+    QStringList addresses = FAddresses;
+    const QString loopback = QStringLiteral("http://127.0.0.1:%1").arg(FPort);
+    if (!addresses.contains(loopback))
+        addresses << loopback;
+    return addresses;
 }
 
 void TRemoteControlModel::SetActive(bool on, bool store)
@@ -108,7 +141,12 @@ void TRemoteControlModel::SwitchOn()
         WriteLog(FErrorText);
         return;
     }
-    FAddress = QStringLiteral("http://%1:%2").arg(HostName()).arg(FPort);
+    FAddresses.clear();
+    // Loopback comes last, and only when there is nothing else.
+    for (const QString &number : InterfaceAddresses())
+        if (!QHostAddress(number).isLoopback() || FAddresses.isEmpty())
+            FAddresses << QStringLiteral("http://%1:%2").arg(number).arg(FPort);
+    FAddress = FAddresses.value(0);
     FQRImage = QImage();
     ++FQRGeneration;
     if (FShowing)
@@ -139,7 +177,7 @@ void TRemoteControlModel::CommitPort()
     if (!FPortChanged)
         return;
     FPortChanged = false;
-    if (FServer->Running()) {
+    if (FActive) {
         SwitchOff();
         SwitchOn();
     }
@@ -149,6 +187,31 @@ void TRemoteControlModel::CommitPort()
         WriteLog(QStringLiteral("Remote control settings error: ") + QString::fromUtf8(e.what()));
     }
     emit Changed();
+}
+
+void TRemoteControlModel::SetRunPort(int port)
+{
+    FPort = qBound(MinPort, port, MaxPort);
+    FPortChanged = false;
+    if (FServer->Running()) {
+        SwitchOff();
+        SwitchOn();
+    }
+    emit Changed();
+}
+
+QString TRemoteControlModel::MakeRunPassword()
+{
+    if (!FRunPassword.isEmpty() || HasPassword())
+        return FRunPassword;
+    // Letters and digits that cannot be mistaken for one another when typed on a phone.
+    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
+    QString password;
+    for (int i = 0; i < 12; ++i)
+        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
+    FRoutes->SetPasswordHash(RemotePasswordHash(password));
+    FRunPassword = password;
+    return password;
 }
 
 void TRemoteControlModel::EnterPassword(const QString &text)

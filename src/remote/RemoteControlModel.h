@@ -37,14 +37,21 @@ public:
     QString PasswordHint() const { return FHint; }
     QString PasswordLabel() const { return QStringLiteral("Пароль доступа | ") + FHint; }
     bool HasPassword() const;
+    // The address the QR code carries: the first of Addresses().
     QString Address() const { return FAddress; }
-    // The five lines of the address text.
+    // "http://<address>:<port>" for each IPv4 address of the computer's interfaces that are up, the
+    // local network's first; the loopback address when there is no other.
+    QStringList Addresses() const { return FAddresses; }
+    // The lines of the address text: its five lines, with one line per address in place of the second.
     QStringList InfoLines() const;
     bool PanelVisible() const { return FPanelVisible; }
     bool ErrorVisible() const { return FErrorVisible; }
     QString ErrorText() const { return FErrorText; }
     QImage QRImage() const { return FQRImage; }
     bool FieldsEnabled() const { return FActive; }
+    // The port stays at hand while the server is switched on, also after a failed start, so that
+    // another port can be tried.
+    bool PortVisible() const { return FActive; }
 
     // The check box: switches the server and stores the state (a run without a screen switches it on
     // for itself only, without storing).
@@ -52,17 +59,23 @@ public:
     // Every edit of the port field; the value is kept within 1..65534.
     void EditPort(int port);
     bool PortChanged() const { return FPortChanged; }
-    // The field was left or Enter pressed: a changed port restarts the server and is stored.
+    // The field was left or Enter pressed: a changed port restarts the server (or tries again after a
+    // failed start) and is stored.
     void CommitPort();
+    // A run without a screen: a port for this run only, not stored (restarts a running server).
+    void SetRunPort(int port);
+    // A run without a screen and without a stored password: a random password for this run only, which
+    // the caller prints (the same on every call). Empty when a stored password applies. Made at creation
+    // when TUNELARK_HEADLESS is set.
+    QString MakeRunPassword();
     // Enter in the password field: a text sets the password, an empty one clears it.
     void EnterPassword(const QString &text);
     void SetWindowShowing(bool showing);
 
-    // The computer's network name in lower case, as the address shows it.
-    static QString HostName();
-    // The address line and the same address by each IPv4 address of the computer (loopback last), for a
-    // run without a screen to print.
+    // Addresses() and the loopback address, for a run without a screen to print.
     QStringList ReachableAddresses() const;
+    // The computer's IPv4 addresses, local network first, loopback last.
+    static QStringList InterfaceAddresses();
 
 signals:
     void Changed();
@@ -81,6 +94,8 @@ private:
     bool FPortChanged = false;
     QString FHint;
     QString FAddress;
+    QStringList FAddresses;
+    QString FRunPassword;
     bool FPanelVisible = false;
     bool FErrorVisible = false;
     QString FErrorText;

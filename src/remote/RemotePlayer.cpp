@@ -23,7 +23,7 @@ TRemotePlayer::TRemotePlayer(TPlayerFrame *player, QObject *parent)
 
 TRemotePlayer::~TRemotePlayer()
 {
-    FCaller.Cancel();
+    CancelCalls();
 }
 
 bool TRemotePlayer::WithPlayer(const std::function<void(TPlayerFrame &)> &fn)
@@ -38,9 +38,120 @@ bool TRemotePlayer::WithPlayer(const std::function<void(TPlayerFrame &)> &fn)
     return ran && had;
 }
 
+struct TRemotePlayer::TSharedRead {
+    bool Started = false; // the window's thread began reading: later readers need a read of their own
+    bool Done = false;
+    bool Ok = false;
+    TRemotePlayerView View;
+};
+
 bool TRemotePlayer::Read(int parts, int sourcesEntry, TRemotePlayerView &view)
 {
+    // Requests that arrive together share one read on the window's thread, as long as it has not begun:
+    // each still sees the state of a moment after it arrived.
+    const std::pair<int, int> key{parts, (parts & vpSources) ? sourcesEntry : -1};
+    std::shared_ptr<TSharedRead> read;
+    bool leader = false;
+    {
+        std::lock_guard lock(FReadsMutex);
+        std::shared_ptr<TSharedRead> &slot = FReads[key];
+        if (!slot || slot->Started) {
+            slot = std::make_shared<TSharedRead>();
+            leader = true;
+        }
+        read = slot;
+    }
+    if (leader) {
+        const bool ok = ReadNow(parts, sourcesEntry, read->View, [&] {
+            std::lock_guard lock(FReadsMutex);
+            read->Started = true;
+        });
+        std::lock_guard lock(FReadsMutex);
+        read->Ok = ok;
+        read->Done = true;
+        read->Started = true;
+        FReadDone.notify_all();
+    } else {
+        std::unique_lock lock(FReadsMutex);
+        FReadDone.wait(lock, [&] { return read->Done; });
+    }
+    view = read->View;
+    return read->Ok;
+}
+
+void TRemotePlayer::ReadLater(int parts, int sourcesEntry, TReadDone done)
+{
+    bool schedule = false;
+    bool cancelled = false;
+    {
+        std::lock_guard lock(FReadsMutex);
+        cancelled = FLaterCancelled;
+        if (!cancelled) {
+            FLaterReads.push_back({parts, sourcesEntry, std::move(done)});
+            schedule = !FLaterScheduled;
+            FLaterScheduled = true;
+        }
+    }
+    if (cancelled) {
+        done(false, TRemotePlayerView());
+        return;
+    }
+    if (schedule)
+        QMetaObject::invokeMethod(this, &TRemotePlayer::RunLaterReads, Qt::QueuedConnection);
+}
+
+int TRemotePlayer::QueuedReads()
+{
+    std::lock_guard lock(FReadsMutex);
+    return int(FLaterReads.size());
+}
+
+void TRemotePlayer::RunLaterReads()
+{
+    std::vector<TLaterRead> reads;
+    {
+        std::lock_guard lock(FReadsMutex);
+        reads.swap(FLaterReads);
+        FLaterScheduled = false;
+    }
+    std::map<std::pair<int, int>, std::pair<bool, TRemotePlayerView>> made;
+    for (TLaterRead &read : reads) {
+        const std::pair<int, int> key{read.Parts, (read.Parts & vpSources) ? read.Entry : -1};
+        auto it = made.find(key);
+        if (it == made.end()) {
+            TRemotePlayerView view;
+            const bool ok = ReadNow(read.Parts, read.Entry, view, [] {});
+            view.Serial = ++FLaterSerial;
+            it = made.emplace(key, std::pair{ok, std::move(view)}).first;
+        }
+        read.Done(it->second.first, it->second.second);
+    }
+}
+
+void TRemotePlayer::CancelCalls()
+{
+    FCaller.Cancel();
+    std::vector<TLaterRead> reads;
+    {
+        std::lock_guard lock(FReadsMutex);
+        FLaterCancelled = true;
+        reads.swap(FLaterReads);
+    }
+    for (TLaterRead &read : reads)
+        read.Done(false, TRemotePlayerView());
+}
+
+void TRemotePlayer::ResumeCalls()
+{
+    FCaller.Resume();
+    std::lock_guard lock(FReadsMutex);
+    FLaterCancelled = false;
+}
+
+bool TRemotePlayer::ReadNow(int parts, int sourcesEntry, TRemotePlayerView &view, const std::function<void()> &started)
+{
     return WithPlayer([&](TPlayerFrame &player) {
+        started();
         view.Current = player.PlayingTrackIndex();
         view.Position = player.TrackPosition();
         view.Volume = player.Volume();

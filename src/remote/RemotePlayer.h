@@ -8,7 +8,12 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 
 // One queue entry as the remote control reads it.
@@ -41,6 +46,8 @@ struct TRemotePlayerView {
     bool HasShareSource = false;
     QString ShareName;
     QString ShareBrowseUrl;
+    // Moves on with every read made for ReadLater: equal serials, equal views.
+    quint64 Serial = 0;
 };
 
 // The remote control's side of the player: consistent reads and the commands, each carried out on the
@@ -76,15 +83,40 @@ public:
     // 3 stop, 4 retry, 5 next; acts only while the failure dialog is open.
     bool PressRetryButton(int result);
 
+    // A read that holds no thread while it waits: done runs on the user-interface thread once the read
+    // is made (ok false without a player); reads queued together are made once. After CancelCalls done
+    // runs at once, on the calling thread, with ok false.
+    using TReadDone = std::function<void(bool ok, const TRemotePlayerView &view)>;
+    void ReadLater(int parts, int sourcesEntry, TReadDone done);
+    // How many reads wait for the window's thread (for the tests).
+    int QueuedReads();
+
     // Runs fn on the user-interface thread and waits.
     bool OnUiThread(const std::function<void()> &fn) { return FCaller.Call(fn); }
-    // The server's stop releases the waiting requests.
-    void CancelCalls() { FCaller.Cancel(); }
-    void ResumeCalls() { FCaller.Resume(); }
+    // The server's stop releases the waiting requests and answers the queued reads (on this thread,
+    // which must be the user-interface thread).
+    void CancelCalls();
+    void ResumeCalls();
 
 private:
+    struct TSharedRead;
+    struct TLaterRead {
+        int Parts;
+        int Entry;
+        TReadDone Done;
+    };
+    void RunLaterReads();
     bool WithPlayer(const std::function<void(TPlayerFrame &)> &fn);
+    // started: called on the window's thread as the read begins.
+    bool ReadNow(int parts, int sourcesEntry, TRemotePlayerView &view, const std::function<void()> &started);
 
     QPointer<TPlayerFrame> FPlayer;
     TUiCaller FCaller;
+    std::mutex FReadsMutex;
+    std::condition_variable FReadDone;
+    std::map<std::pair<int, int>, std::shared_ptr<TSharedRead>> FReads;
+    std::vector<TLaterRead> FLaterReads; // under FReadsMutex
+    bool FLaterScheduled = false;
+    bool FLaterCancelled = false;
+    quint64 FLaterSerial = 0;
 };

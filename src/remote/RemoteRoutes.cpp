@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +84,14 @@ TRemoteReply TRemoteReply::Redirect(const QByteArray &location)
     return reply;
 }
 
+TRemoteReply TRemoteReply::Refused(int status, const char *text)
+{
+    TRemoteReply reply;
+    reply.Status = status;
+    reply.Body = text;
+    return reply;
+}
+
 TRemoteRoutes::TRemoteRoutes(TDB *db, TRemotePlayer *player, TStaticFiles files)
     : FDB(db), FPlayer(player), FFiles(std::move(files))
 {
@@ -90,6 +100,8 @@ TRemoteRoutes::TRemoteRoutes(TDB *db, TRemotePlayer *player, TStaticFiles files)
 void TRemoteRoutes::SetPasswordHash(const QString &secondStage)
 {
     std::lock_guard lock(FPasswordMutex);
+    if (FPasswordHash != secondStage)
+        FSessions.Clear();
     FPasswordHash = secondStage;
 }
 
@@ -101,13 +113,53 @@ QString TRemoteRoutes::PasswordHash() const
 
 // ---- Dispatch ----
 
+TRouteKind TRemoteRoutes::KindOf(const QString &path)
+{
+    if (path == QLatin1String("/get_concerts"))
+        return TRouteKind::Lookup;
+    if (path.startsWith(QLatin1String("/set_")) || path == QLatin1String("/get_playing_now") || path == QLatin1String("/get_playlist")
+        || path == QLatin1String("/get_track_sources") || path == QLatin1String("/get_menu_share"))
+        return TRouteKind::Player;
+    return TRouteKind::Library;
+}
+
+bool TRemoteRoutes::Foreign(const TRemoteRequest &request)
+{
+    if (!FLocalHosts.IsLocal(request.Host))
+        return true;
+    const bool command = request.Path.startsWith(QLatin1String("/set_"))
+        || (request.Path == QLatin1String("/auth.html") && request.Method == "POST");
+    if (!command)
+        return false;
+    // A browser names the page that sent the request; only this server's own pages may act.
+    if (request.FetchSite == "cross-site" || request.FetchSite == "same-site")
+        return true;
+    if (request.Origin.isEmpty())
+        return false;
+    const qsizetype scheme = request.Origin.indexOf(QLatin1String("://"));
+    const QString authority = scheme < 0 ? QString() : request.Origin.mid(scheme + 3).section(u'/', 0, 0).toLower();
+    return authority != request.Host.trimmed().toLower();
+}
+
+bool TRemoteRoutes::Admit(const TRemoteRequest &request, const TRemoteParams &params, TRemoteReply &refusal)
+{
+    if (Foreign(request)) {
+        WriteLog(QStringLiteral("Remote control: refused a request of another site for ") + request.Path + QStringLiteral(" from ")
+                 + request.RemoteAddress);
+        refusal = TRemoteReply::Refused(403, "Forbidden");
+        return false;
+    }
+    bool passed = false;
+    refusal = Authenticate(request, params, passed);
+    return passed;
+}
+
 TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
 {
     const TRemoteParams params(request.RawQuery);
-    bool passed = false;
-    TRemoteReply denied = Authenticate(request, params, passed);
-    if (!passed)
-        return denied;
+    TRemoteReply refusal;
+    if (!Admit(request, params, refusal))
+        return refusal;
 
     const QString &path = request.Path;
     try {
@@ -136,8 +188,11 @@ TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
             return TRemoteReply::Text(Concerts(params));
         if (path == QLatin1String("/get_artist"))
             return TRemoteReply::Text(Artist(params));
-        if (path == QLatin1String("/get_artists"))
-            return TRemoteReply::Text(Artists());
+        if (path == QLatin1String("/get_artists")) {
+            TRemoteReply reply;
+            reply.Shared = ArtistsBody();
+            return reply;
+        }
         if (path == QLatin1String("/get_album"))
             return TRemoteReply::Text(Album(params));
         if (path == QLatin1String("/set_playlist")) {
@@ -194,26 +249,31 @@ TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
 TRemoteReply TRemoteRoutes::Authenticate(const TRemoteRequest &request, const TRemoteParams &params, bool &passed)
 {
     const QString hash = PasswordHash();
-    passed = hash.isEmpty() || CookieValue(request.CookieHeader, CookieName) == hash;
+    passed = hash.isEmpty() || FSessions.Valid(CookieValue(request.CookieHeader, CookieName));
     if (passed)
         return {};
     if (request.Path != QLatin1String("/auth.html"))
         return TRemoteReply::Redirect("/auth.html");
+    // The page posts the password in its body; an older page puts it in the address.
+    const TRemoteParams form(request.Method == "POST" ? QString::fromUtf8(request.Body) : QString());
+    const TRemoteParams &given = form.Has(QStringLiteral("pass")) ? form : params;
     // Without "pass" the page is only being opened: no try to count.
-    if (!params.Has(QStringLiteral("pass")))
+    if (!given.Has(QStringLiteral("pass")))
         return TRemoteReply::Text(SignInPage());
     if (FGuard.Locked(request.RemoteAddress))
         return TRemoteReply::Text(SignInPage());
-    if (RemotePasswordHash(params.Value(QStringLiteral("pass"))) != hash) {
+    if (RemotePasswordHash(given.Value(QStringLiteral("pass"))) != hash) {
         FGuard.Failed(request.RemoteAddress);
         WriteLog(QStringLiteral("Remote control: wrong password from ") + request.RemoteAddress);
         return TRemoteReply::Text(SignInPage());
     }
     FGuard.Succeeded(request.RemoteAddress);
     TRemoteReply reply = TRemoteReply::Redirect("/index.html");
-    const QDateTime expires = Clock().Now().toUTC().addDays(CookieDays);
-    reply.SetCookie = QByteArray(CookieName) + '=' + hash.toLatin1() + "; path=/; expires="
-        + QLocale::c().toString(expires, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT";
+    const QString token = FSessions.Create();
+    const QDateTime expires = FSessions.Expiry(token);
+    // Out of reach of the page's scripts, and never sent along by another site's page.
+    reply.SetCookie = QByteArray(CookieName) + '=' + token.toLatin1() + "; path=/; expires="
+        + QLocale::c().toString(expires, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT; HttpOnly; SameSite=Strict";
     return reply;
 }
 
@@ -242,78 +302,114 @@ TRemoteReply TRemoteRoutes::StaticFile(const QString &path) const
 
 // ---- The player ----
 
+bool TRemoteRoutes::PlayerRead(const QString &path, const TRemoteParams &params, int &parts, int &entry)
+{
+    entry = -1;
+    if (path == QLatin1String("/get_playing_now"))
+        parts = 0;
+    else if (path == QLatin1String("/get_playlist"))
+        parts = TRemotePlayer::vpQueue;
+    else if (path == QLatin1String("/get_menu_share"))
+        parts = TRemotePlayer::vpShare;
+    else if (path == QLatin1String("/get_track_sources") && (entry = params.Int(QStringLiteral("trackindex"))) >= 0)
+        parts = TRemotePlayer::vpSources;
+    else
+        return false;
+    return true;
+}
+
+QString TRemoteRoutes::ReadPlayer(const QString &path, const TRemoteParams &params)
+{
+    int parts = 0, entry = -1;
+    if (!PlayerRead(path, params, parts, entry))
+        return {};
+    TRemotePlayerView view;
+    const bool ok = FPlayer && FPlayer->Read(parts, entry, view);
+    return PlayerReply(path, params, ok, view);
+}
+
+QString TRemoteRoutes::PlayerReply(const QString &path, const TRemoteParams &params, bool ok, const TRemotePlayerView &v)
+{
+    if (!ok)
+        return {};
+    if (path == QLatin1String("/get_playing_now")) {
+        const int length = v.HasCurrent ? v.CurrentEntry.Time : 0;
+        const bool withHours = length / 3600 != 0;
+        const QString playButton = v.PlayVisible ? QStringLiteral("play") : v.PauseVisible ? QStringLiteral("pause") : QString();
+        return JsonObject({
+            JsonInt(QStringLiteral("length"), length),
+            JsonInt(QStringLiteral("position"), v.Position),
+            JsonText(QStringLiteral("position_format"), RemoteTimeText(v.Position, withHours)),
+            JsonInt(QStringLiteral("position_percent"), length ? RoundHalfEven(100.0 / length * v.Position) : 0),
+            JsonText(QStringLiteral("time_remain_format"), u'-' + RemoteTimeText(length - v.Position, withHours)),
+            JsonInt(QStringLiteral("volume"), v.Volume),
+            JsonText(QStringLiteral("artist"), v.CurrentEntry.Artist),
+            JsonInt(QStringLiteral("artist_id"), v.HasCurrent ? v.CurrentEntry.ArtistID : -1),
+            JsonText(QStringLiteral("title"), v.CurrentEntry.Title),
+            JsonText(QStringLiteral("play_button"), playButton),
+            JsonInt(QStringLiteral("status"), v.Status),
+            JsonBool(QStringLiteral("video"), v.Video),
+            JsonBool(QStringLiteral("error"), v.Error),
+        });
+    }
+    if (path == QLatin1String("/get_playlist")) {
+        QStringList tracks;
+        for (int i = 0; i < v.Queue.size(); ++i) {
+            const TRemoteEntry &e = v.Queue[i];
+            tracks << JsonObject({JsonInt(QStringLiteral("id"), i), JsonText(QStringLiteral("artist"), e.Artist),
+                                  JsonText(QStringLiteral("title"), e.Title), JsonText(QStringLiteral("time_format"), e.TimeText)});
+        }
+        return JsonObject({JsonText(QStringLiteral("playlist_id"), QString()),
+                           JsonInt(QStringLiteral("current_play_track"), v.Current),
+                           JsonMember(QStringLiteral("tracks"), JsonArray(tracks))});
+    }
+    if (path == QLatin1String("/get_track_sources")) {
+        if (params.Int(QStringLiteral("trackindex")) >= v.QueueCount)
+            return {};
+        QStringList sources;
+        for (const QString &caption : v.SourceCaptions)
+            sources << JsonObject({JsonText(QStringLiteral("name"), caption)});
+        return JsonObject({JsonInt(QStringLiteral("source_index"), v.SourceIndex),
+                           JsonMember(QStringLiteral("sources"), JsonArray(sources))},
+                          true);
+    }
+    if (path == QLatin1String("/get_menu_share")) {
+        if (!v.HasShareSource)
+            return {};
+        const QString text = ShareText.arg(v.ShareName);
+        const auto service = [](const QString &name, const QString &url) {
+            return JsonObject({JsonText(QStringLiteral("name"), name), JsonText(QStringLiteral("url"), url)});
+        };
+        return JsonObject({JsonMember(QStringLiteral("services"),
+                                      JsonArray({service(QStringLiteral("Facebook"), FacebookShareUrl(v.ShareBrowseUrl)),
+                                                 service(QStringLiteral("Twitter"), TwitterShareUrl(text, v.ShareBrowseUrl)),
+                                                 service(QStringLiteral("E-Mail"),
+                                                         MailShareUrl(ShareSubject, text, v.ShareBrowseUrl))}))},
+                          true);
+    }
+    return {};
+}
+
 QString TRemoteRoutes::PlayingNow()
 {
-    TRemotePlayerView v;
-    if (!FPlayer || !FPlayer->Read(0, -1, v))
-        return {};
-    const int length = v.HasCurrent ? v.CurrentEntry.Time : 0;
-    const bool withHours = length / 3600 != 0;
-    const QString playButton = v.PlayVisible ? QStringLiteral("play") : v.PauseVisible ? QStringLiteral("pause") : QString();
-    return JsonObject({
-        JsonInt(QStringLiteral("length"), length),
-        JsonInt(QStringLiteral("position"), v.Position),
-        JsonText(QStringLiteral("position_format"), RemoteTimeText(v.Position, withHours)),
-        JsonInt(QStringLiteral("position_percent"), length ? RoundHalfEven(100.0 / length * v.Position) : 0),
-        JsonText(QStringLiteral("time_remain_format"), u'-' + RemoteTimeText(length - v.Position, withHours)),
-        JsonInt(QStringLiteral("volume"), v.Volume),
-        JsonText(QStringLiteral("artist"), v.CurrentEntry.Artist),
-        JsonInt(QStringLiteral("artist_id"), v.HasCurrent ? v.CurrentEntry.ArtistID : -1),
-        JsonText(QStringLiteral("title"), v.CurrentEntry.Title),
-        JsonText(QStringLiteral("play_button"), playButton),
-        JsonInt(QStringLiteral("status"), v.Status),
-        JsonBool(QStringLiteral("video"), v.Video),
-        JsonBool(QStringLiteral("error"), v.Error),
-    });
+    return ReadPlayer(QStringLiteral("/get_playing_now"), {});
 }
 
 QString TRemoteRoutes::Playlist()
 {
-    TRemotePlayerView v;
-    if (!FPlayer || !FPlayer->Read(TRemotePlayer::vpQueue, -1, v))
-        return {};
-    QStringList tracks;
-    for (int i = 0; i < v.Queue.size(); ++i) {
-        const TRemoteEntry &e = v.Queue[i];
-        tracks << JsonObject({JsonInt(QStringLiteral("id"), i), JsonText(QStringLiteral("artist"), e.Artist),
-                              JsonText(QStringLiteral("title"), e.Title), JsonText(QStringLiteral("time_format"), e.TimeText)});
-    }
-    return JsonObject({JsonText(QStringLiteral("playlist_id"), QString()),
-                       JsonInt(QStringLiteral("current_play_track"), v.Current),
-                       JsonMember(QStringLiteral("tracks"), JsonArray(tracks))});
+    return ReadPlayer(QStringLiteral("/get_playlist"), {});
 }
 
 QString TRemoteRoutes::TrackSources(const TRemoteParams &params)
 {
-    const int index = params.Int(QStringLiteral("trackindex"));
-    if (index < 0)
+    if (params.Int(QStringLiteral("trackindex")) < 0)
         return QStringLiteral("Parameter error: incorrect TrackIndex");
-    TRemotePlayerView v;
-    if (!FPlayer || !FPlayer->Read(TRemotePlayer::vpSources, index, v) || index >= v.QueueCount)
-        return {};
-    QStringList sources;
-    for (const QString &caption : v.SourceCaptions)
-        sources << JsonObject({JsonText(QStringLiteral("name"), caption)});
-    return JsonObject({JsonInt(QStringLiteral("source_index"), v.SourceIndex),
-                       JsonMember(QStringLiteral("sources"), JsonArray(sources))},
-                      true);
+    return ReadPlayer(QStringLiteral("/get_track_sources"), params);
 }
 
 QString TRemoteRoutes::MenuShare()
 {
-    TRemotePlayerView v;
-    if (!FPlayer || !FPlayer->Read(TRemotePlayer::vpShare, -1, v) || !v.HasShareSource)
-        return {};
-    const QString text = ShareText.arg(v.ShareName);
-    const auto service = [](const QString &name, const QString &url) {
-        return JsonObject({JsonText(QStringLiteral("name"), name), JsonText(QStringLiteral("url"), url)});
-    };
-    return JsonObject({JsonMember(QStringLiteral("services"),
-                                  JsonArray({service(QStringLiteral("Facebook"), FacebookShareUrl(v.ShareBrowseUrl)),
-                                             service(QStringLiteral("Twitter"), TwitterShareUrl(text, v.ShareBrowseUrl)),
-                                             service(QStringLiteral("E-Mail"),
-                                                     MailShareUrl(ShareSubject, text, v.ShareBrowseUrl))}))},
-                      true);
+    return ReadPlayer(QStringLiteral("/get_menu_share"), {});
 }
 
 // ---- The library ----
@@ -439,19 +535,53 @@ QString TRemoteRoutes::Artist(const TRemoteParams &params)
 
 QString TRemoteRoutes::Artists()
 {
+    const std::shared_ptr<const TEncodedBody> body = ArtistsBody();
+    return body ? QString::fromUtf8(body->Plain) : QString();
+}
+
+QByteArray TRemoteRoutes::ArtistFolderStamp()
+{
+    // The folder changes its time whenever a picture is added, removed or renamed: no listing needed.
+    // The time is coarse, so a folder changed within the last seconds is looked at again next time.
+    struct stat info;
+    if (::stat(QFile::encodeName(Paths().ArtistImageFolder).constData(), &info) != 0 || ::time(nullptr) - info.st_mtim.tv_sec <= 2)
+        return {};
+    return QByteArray::number(qulonglong(info.st_ino)) + ':' + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.'
+        + QByteArray::number(qlonglong(info.st_mtim.tv_nsec));
+}
+
+qint64 TRemoteRoutes::DataVersion()
+{
+    // Moves on with every change another connection commits.
+    TSqlQuery version(FDB->Connection(TDbRole::RemoteCtrl), QStringLiteral("data_version"), QStringLiteral("PRAGMA data_version"));
+    version.Exec();
+    return version.Value(QStringLiteral("data_version")).toLongLong();
+}
+
+std::shared_ptr<const TEncodedBody> TRemoteRoutes::CurrentArtists()
+{
+    const QByteArray folderStamp = ArtistFolderStamp();
+    std::unique_lock lock(FDbMutex, std::try_to_lock);
+    if (!lock.owns_lock() || !FArtists || folderStamp.isEmpty() || folderStamp != FArtistsFolderStamp)
+        return {};
+    try {
+        return DataVersion() == FArtistsDataVersion ? FArtists : nullptr;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+std::shared_ptr<const TEncodedBody> TRemoteRoutes::ArtistsBody()
+{
     const QString folder = Paths().ArtistImageFolder;
-    // One listing of the picture folder instead of three look-ups per artist.
-    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const QByteArray folderStamp = ArtistFolderStamp();
     std::lock_guard lock(FDbMutex);
     try {
-        // The whole list is large: it is built again only when the library or the pictures changed.
-        TSqlQuery version(FDB->Connection(TDbRole::RemoteCtrl), QStringLiteral("data_version"),
-                          QStringLiteral("PRAGMA data_version"));
-        version.Exec();
-        const qint64 dataVersion = version.Value(QStringLiteral("data_version")).toLongLong();
-        if (!FArtistsReply.isNull() && dataVersion == FArtistsDataVersion && names == FArtistsPictures)
-            return FArtistsReply;
+        const qint64 dataVersion = DataVersion();
+        if (FArtists && dataVersion == FArtistsDataVersion && !folderStamp.isEmpty() && folderStamp == FArtistsFolderStamp)
+            return FArtists;
 
+        const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
         const QSet<QString> pictures(names.begin(), names.end());
         TSqlQuery artists = FDB->Query("RC_ArtistSelect");
         artists.Exec();
@@ -482,13 +612,13 @@ QString TRemoteRoutes::Artists()
                 + QStringLiteral("\"}");
         }
         reply += QStringLiteral("]}");
-        FArtistsReply = reply;
+        FArtists = TEncodedBody::Make(reply.toUtf8());
         FArtistsDataVersion = dataVersion;
-        FArtistsPictures = names;
-        return reply;
+        FArtistsFolderStamp = folderStamp;
+        return FArtists;
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("Remote control /get_artists error: ") + QString::fromUtf8(e.what()));
-        return {};
+        return TEncodedBody::Make({});
     }
 }
 

@@ -1,35 +1,53 @@
 #pragma once
 
+#include "remote/EncodedBody.h"
+#include "remote/LocalHosts.h"
+#include "remote/RemoteSessions.h"
 #include "remote/SignInGuard.h"
 #include "remote/StaticFiles.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <mutex>
 
 class TDB;
 class TRemotePlayer;
 class TRemoteParams;
+struct TRemotePlayerView;
 
 // One request as the server hands it over.
 struct TRemoteRequest {
+    QByteArray Method = "GET";
     QString Path;     // percent-decoded
     QString RawQuery; // the text after "?", as sent
     QByteArray CookieHeader;
     QString RemoteAddress;
+    QString Host;       // the Host header
+    QString Origin;     // the Origin header, when sent
+    QByteArray FetchSite; // the Sec-Fetch-Site header, when sent
+    QByteArray ContentType;
+    QByteArray Body;    // a POST's body (the server keeps it small)
 };
 
 struct TRemoteReply {
     int Status = 200;
     QByteArray Body;
+    // A body shared by many replies; when set, it is sent instead of Body.
+    std::shared_ptr<const TEncodedBody> Shared;
     QByteArray ContentType; // empty: the default type
     QByteArray Location;    // for 302
     QByteArray SetCookie;   // a Set-Cookie value, or empty
 
     static TRemoteReply Text(const QString &body);
     static TRemoteReply Redirect(const QByteArray &location);
+    static TRemoteReply Refused(int status, const char *text);
 };
+
+// Which workers a request goes to: those that wait for the window, those that read the library and
+// files, and those that wait for a web service.
+enum class TRouteKind { Player, Library, Lookup };
 
 // The remote control's routes: authentication, the JSON replies, the commands and the static files.
 // Called on the server's connection threads. The library is read on the server's own connection, one
@@ -42,11 +60,22 @@ public:
 
     TRemoteRoutes(TDB *db, TRemotePlayer *player, TStaticFiles files);
 
-    // The second-stage hash; empty = no password.
+    // The second-stage hash; empty = no password. A different password ends every session.
     void SetPasswordHash(const QString &secondStage);
     QString PasswordHash() const;
 
     TRemoteReply Handle(const TRemoteRequest &request);
+    static TRouteKind KindOf(const QString &path);
+    // The checks before any route: another site's request, the sign-in. False with the refusing reply.
+    bool Admit(const TRemoteRequest &request, const TRemoteParams &params, TRemoteReply &refusal);
+
+    // The routes that only read the player: what to read (TRemotePlayer's parts and entry), and the reply
+    // made from what was read (ok false: nothing could be read). The server reads for them without
+    // holding a thread.
+    static bool PlayerRead(const QString &path, const TRemoteParams &params, int &parts, int &entry);
+    static QString PlayerReply(const QString &path, const TRemoteParams &params, bool ok, const TRemotePlayerView &view);
+
+    TRemoteSessions &Sessions() { return FSessions; }
 
     // Reply bodies (public for the benchmark and the tests of single routes).
     QString PlayingNow();
@@ -57,10 +86,19 @@ public:
     QString Concerts(const TRemoteParams &params);
     QString Artist(const TRemoteParams &params);
     QString Artists();
+    // The artist list, made again only when the library or the artist pictures changed.
+    std::shared_ptr<const TEncodedBody> ArtistsBody();
+    // The artist list when it is still good and can be checked without waiting; null otherwise.
+    std::shared_ptr<const TEncodedBody> CurrentArtists();
     QString Album(const TRemoteParams &params);
     QString SetRealiseActive(const TRemoteParams &params);
 
 private:
+    QString ReadPlayer(const QString &path, const TRemoteParams &params);
+    static QByteArray ArtistFolderStamp();
+    qint64 DataVersion(); // under FDbMutex
+    // A request of another site (DNS rebinding, a forged form or link): refused before anything else.
+    bool Foreign(const TRemoteRequest &request);
     TRemoteReply Authenticate(const TRemoteRequest &request, const TRemoteParams &params, bool &passed);
     TRemoteReply StaticFile(const QString &path) const;
     QString SignInPage() const;
@@ -73,9 +111,12 @@ private:
     mutable std::mutex FPasswordMutex;
     QString FPasswordHash;
     std::mutex FDbMutex;
-    // The last artist list, with what it was built from (under FDbMutex).
-    QString FArtistsReply;
+    // The last artist list, with what it was built from (under FDbMutex): the library's data version and
+    // the picture folder's change time and identity.
+    std::shared_ptr<const TEncodedBody> FArtists;
     qint64 FArtistsDataVersion = -1;
-    QStringList FArtistsPictures;
+    QByteArray FArtistsFolderStamp;
     TSignInGuard FGuard;
+    TRemoteSessions FSessions;
+    TLocalHosts FLocalHosts;
 };

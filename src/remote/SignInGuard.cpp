@@ -15,10 +15,15 @@ qint64 TSignInGuard::PauseAfter(int failures)
 bool TSignInGuard::Locked(const QString &address)
 {
     std::lock_guard lock(FMutex);
+    const qint64 now = Clock().MonotonicMs();
+    while (!FRecentFailures.empty() && now - FRecentFailures.front() >= GlobalWindowMs)
+        FRecentFailures.pop_front();
+    if (FRecentFailures.size() >= size_t(GlobalTries))
+        return true;
     const auto it = FEntries.constFind(address);
     if (it == FEntries.constEnd())
         return false;
-    return Clock().MonotonicMs() < it->LastFailureMs + PauseAfter(it->Failures);
+    return now < it->LastFailureMs + PauseAfter(it->Failures);
 }
 
 void TSignInGuard::Failed(const QString &address)
@@ -29,6 +34,9 @@ void TSignInGuard::Failed(const QString &address)
     TEntry &entry = FEntries[address];
     ++entry.Failures;
     entry.LastFailureMs = now;
+    FRecentFailures.push_back(now);
+    while (FRecentFailures.size() > size_t(GlobalTries))
+        FRecentFailures.pop_front();
 }
 
 void TSignInGuard::Succeeded(const QString &address)

@@ -2,16 +2,21 @@
 
 #include <QHash>
 #include <QString>
+#include <deque>
 #include <mutex>
 
 // Slows down password guessing: after FreeTries wrong passwords from one address, that address's tries
 // are not checked until a pause has passed since its last wrong one. The pause starts at FirstPauseMs
-// and doubles with every further wrong try, up to MaxPauseMs. Times come from Clock().
+// and doubles with every further wrong try, up to MaxPauseMs. Over all addresses together at most
+// GlobalTries wrong passwords are checked within GlobalWindowMs, so many addresses guess no faster
+// than one. Times come from Clock().
 class TSignInGuard {
 public:
     static constexpr int FreeTries = 5;
     static constexpr qint64 FirstPauseMs = 1000;
     static constexpr qint64 MaxPauseMs = 3600 * 1000;
+    static constexpr int GlobalTries = 10;
+    static constexpr qint64 GlobalWindowMs = 60 * 1000;
 
     // True while the address has to wait: its try is answered with the sign-in page unchecked.
     bool Locked(const QString &address);
@@ -29,4 +34,5 @@ private:
 
     std::mutex FMutex;
     QHash<QString, TEntry> FEntries;
+    std::deque<qint64> FRecentFailures; // of every address, oldest first
 };

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QTimeZone>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -76,7 +77,15 @@ TEST_F(StaticFilesTest, PicturesAreServedByTheirLocalPathsAndNothingElseOutsideT
 class AuthenticationTest : public TRemoteTest {
 protected:
     void SetUp() override { Routes->SetPasswordHash(RemotePasswordHash(QStringLiteral("секрет"))); }
-    std::string Cookie() const { return "password=" + Routes->PasswordHash().toStdString(); }
+    // Signs in with the page's form and gives the cookie to send ("password=<token>").
+    std::string SignIn(const std::string &source = {})
+    {
+        const THttpResult r = Exchange(Port, RequestText(Port, "POST", "/auth.html", "Content-Type: application/x-www-form-urlencoded\r\n",
+                                                         "pass=%D1%81%D0%B5%D0%BA%D1%80%D0%B5%D1%82"),
+                                       source);
+        EXPECT_EQ(r.Status, 302);
+        return r.SetCookie.substr(0, r.SetCookie.find(';'));
+    }
 
     TManualClock Time;
     TClockScope TimeScope{Time};
@@ -109,25 +118,55 @@ TEST_F(AuthenticationTest, WithoutTheCookieEverythingLeadsToTheSignInPage)
         EXPECT_EQ(r.ContentType, "text/html; charset=ISO-8859-1") << target;
         EXPECT_EQ(r.SetCookie, "") << target;
     }
+    // The old cookie, the password's second-stage hash, opens nothing any more.
+    EXPECT_EQ(Get("/get_playlist", "password=" + Routes->PasswordHash().toStdString()).Location, "/auth.html");
 }
 
-TEST_F(AuthenticationTest, TheRightPasswordSetsTheCookieForThirtyDays)
+TEST_F(AuthenticationTest, EachSignInGetsItsOwnSessionForThirtyDays)
 {
     Time.SetNow(QDateTime(QDate(2026, 1, 15), QTime(12, 0, 0), QTimeZone::utc()));
+    // The address form of an older page still signs in.
     const THttpResult r = Get(Pass);
     EXPECT_EQ(r.Status, 302);
     EXPECT_EQ(r.Location, "/index.html");
-    EXPECT_EQ(r.SetCookie, Cookie() + "; path=/; expires=Sat, 14 Feb 2026 12:00:00 GMT");
+    const std::string first = r.SetCookie.substr(0, r.SetCookie.find(';'));
+    EXPECT_THAT(first, ::testing::MatchesRegex("password=[0-9a-f]{64}"));
+    EXPECT_EQ(r.SetCookie.substr(first.size()), "; path=/; expires=Sat, 14 Feb 2026 12:00:00 GMT; HttpOnly; SameSite=Strict");
 
+    const std::string second = SignIn();
+    EXPECT_NE(second, first);
     EXPECT_EQ(Body("/get_playlist"), "");
-    EXPECT_EQ(Get("/get_playlist", Cookie()).Body, "{\"playlist_id\": \"\",\"current_play_track\": -1,\"tracks\": []}");
-    EXPECT_EQ(Get("/get_playlist", "theme=dark; " + Cookie()).Status, 200);
-    EXPECT_EQ(Get("/auth.html", Cookie()).Location, "/index.html");
+    for (const std::string &cookie : {first, second, "theme=dark; " + second})
+        EXPECT_EQ(Get("/get_playlist", cookie).Body, "{\"playlist_id\": \"\",\"current_play_track\": -1,\"tracks\": []}") << cookie;
+    EXPECT_EQ(Get("/auth.html", first).Location, "/index.html");
 
-    // A new password makes the old cookie worthless.
-    const std::string old = Cookie();
+    // The server ends a session when its cookie expires, whatever the browser keeps.
+    Time.Advance(qint64(30) * 24 * 3600 * 1000 - 1000);
+    EXPECT_EQ(Get("/get_playlist", first).Status, 200);
+    Time.Advance(1000);
+    EXPECT_EQ(Get("/get_playlist", first).Location, "/auth.html");
+}
+
+TEST_F(AuthenticationTest, ANewPasswordEndsEverySession)
+{
+    const std::string cookie = SignIn();
+    Routes->SetPasswordHash(RemotePasswordHash(QStringLiteral("секрет")));
+    EXPECT_EQ(Get("/get_playlist", cookie).Status, 200); // the same password again changes nothing
     Routes->SetPasswordHash(RemotePasswordHash(QStringLiteral("другой")));
-    EXPECT_EQ(Get("/get_playlist", old).Location, "/auth.html");
+    EXPECT_EQ(Get("/get_playlist", cookie).Location, "/auth.html");
+}
+
+TEST_F(AuthenticationTest, GuessesFromManyAddressesAreLimitedTogether)
+{
+    // Each address stays within its own free tries; together they reach the limit of all addresses.
+    for (int i = 0; i < TSignInGuard::GlobalTries; ++i) {
+        const std::string source = "127.1.0." + std::to_string(10 + i);
+        EXPECT_EQ(Exchange(Port, RequestText(Port, "GET", "/auth.html?pass=guess" + std::to_string(i)), source).Status, 200);
+    }
+    // Even the right password from a fresh address is not checked now.
+    EXPECT_EQ(Exchange(Port, RequestText(Port, "GET", Pass), "127.1.0.200").Status, 200);
+    Time.Advance(TSignInGuard::GlobalWindowMs);
+    EXPECT_EQ(Exchange(Port, RequestText(Port, "GET", Pass), "127.1.0.200").Status, 302);
 }
 
 TEST_F(AuthenticationTest, RepeatedWrongPasswordsWaitLongerAndLonger)

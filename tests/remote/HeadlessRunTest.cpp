@@ -24,30 +24,14 @@ QString Setting(const QString &database, const char *key)
     return value;
 }
 
-// The real program without a screen: the remote control on for the run, its addresses printed.
-TEST(HeadlessRunTest, TheProgramPrintsWhereItsRemoteControlListens)
-{
-    QTemporaryDir data;
-    const QString database = data.path() + QStringLiteral("/data");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TUNELARK_TEST_PROGRAM_DIR "/Resources/db_blank"), database));
-    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
-    const int port = FreePort();
+// A data folder with a blank library, the web services at a closed loopback port.
+struct THeadlessData {
+    THeadlessData()
     {
-        TSqlConnection connection(QStringLiteral("setup"), database, HelperOptions());
-        connection.ExecDirect(QStringLiteral("INSERT INTO Settings (key, value) VALUES ('RemoteControlServerPort', %1)").arg(port));
-    }
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TUNELARK_DATA_DIR"), data.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TUNELARK_NONINTERACTIVE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TUNELARK_HEADLESS"), QStringLiteral("1"));
-    // Every web service at a closed loopback port: the start-up's background work reaches nothing.
-    const QString endpoints = data.path() + QStringLiteral("/endpoints");
-    {
-        QFile file(endpoints);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TUNELARK_TEST_PROGRAM_DIR "/Resources/db_blank"), Database));
+        QFile::setPermissions(Database, QFile::ReadOwner | QFile::WriteOwner);
+        QFile file(Endpoints);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         for (const char *name : {"musicbrainz", "lastfm", "lastfm-web", "bandsintown", "amazon", "ozon", "vk-api", "vk-oauth",
                                  "vk-web", "microsoft-login", "onedrive", "google-oauth", "google-token", "google-drive",
                                  "dropbox-api", "dropbox-content", "dropbox-web", "youtube", "youtube-web", "soundcloud",
@@ -55,30 +39,77 @@ TEST(HeadlessRunTest, TheProgramPrintsWhereItsRemoteControlListens)
                                  "backend", "facebook", "twitter"})
             file.write(QByteArray(name) + "=http://127.0.0.1:9\n");
     }
-    env.insert(QStringLiteral("TUNELARK_ENDPOINTS"), endpoints);
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::SeparateChannels);
-    program.start(QStringLiteral(TUNELARK_TEST_PROGRAM_DIR "/tunelark"), {});
+    void Start(QProcess &program, int port) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TUNELARK_DATA_DIR"), Folder.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TUNELARK_NONINTERACTIVE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TUNELARK_HEADLESS"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TUNELARK_REMOTE_PORT"), QString::number(port));
+        env.insert(QStringLiteral("TUNELARK_ENDPOINTS"), Endpoints);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QStringLiteral(TUNELARK_TEST_PROGRAM_DIR "/tunelark"), {});
+    }
+
+    QTemporaryDir Folder;
+    QString Database = Folder.path() + QStringLiteral("/data");
+    QString Endpoints = Folder.path() + QStringLiteral("/endpoints");
+};
+
+// The real program without a screen: the remote control on for the run, on the port the variable
+// names, with a password of its own; its addresses and the password printed.
+TEST(HeadlessRunTest, TheProgramPrintsWhereItsRemoteControlListensAndItsPassword)
+{
+    THeadlessData data;
+    const int port = FreePort();
+    {
+        // The variable wins over the stored port.
+        TSqlConnection connection(QStringLiteral("setup"), data.Database, HelperOptions());
+        connection.ExecDirect(QStringLiteral("INSERT INTO Settings (key, value) VALUES ('RemoteControlServerPort', %1)").arg(FreePort()));
+    }
+    QProcess program;
+    data.Start(program, port);
     ASSERT_TRUE(program.waitForStarted(10000));
 
-    const QString loopback = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QRegularExpression password(QStringLiteral("Password for this run: ([a-z0-9]{12})\n"));
     QString out;
     QElapsedTimer timer;
     timer.start();
-    while (!out.contains(loopback) && timer.elapsed() < 30000 && program.state() == QProcess::Running) {
+    while (!password.match(out).hasMatch() && timer.elapsed() < 30000 && program.state() == QProcess::Running) {
         program.waitForReadyRead(200);
         out += QString::fromUtf8(program.readAllStandardOutput());
     }
-    ASSERT_TRUE(out.contains(loopback)) << out.toStdString() << program.readAllStandardError().toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral(":%1\n").arg(port)));
-    EXPECT_EQ(Fetch(port, "/get_playlist").Body, "{\"playlist_id\": \"\",\"current_play_track\": -1,\"tracks\": []}");
-    EXPECT_EQ(Fetch(port, "/img/album_blank.png").ContentType, "image/png");
+    ASSERT_TRUE(password.match(out).hasMatch()) << out.toStdString() << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("http://127.0.0.1:%1\n").arg(port)));
+
+    // Nothing without the password.
+    EXPECT_EQ(Fetch(port, "/get_playlist").Location, "/auth.html");
+    EXPECT_EQ(Fetch(port, "/img/album_blank.png").Location, "/auth.html");
+    const THttpResult signIn =
+        Exchange(port, RequestText(port, "POST", "/auth.html", {}, "pass=" + password.match(out).captured(1).toStdString()));
+    ASSERT_EQ(signIn.Status, 302);
+    const std::string cookie = signIn.SetCookie.substr(0, signIn.SetCookie.find(';'));
+    EXPECT_EQ(Fetch(port, "/get_playlist", cookie).Body, "{\"playlist_id\": \"\",\"current_play_track\": -1,\"tracks\": []}");
+    EXPECT_EQ(Fetch(port, "/img/album_blank.png", cookie).ContentType, "image/png");
+
+    // A second program on the same port says so and how to choose another.
+    THeadlessData other;
+    QProcess second;
+    other.Start(second, port);
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 1);
+    const QString error = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(error.contains(QStringLiteral("Ошибка при запуске сервера: Не удалось занять порт %1").arg(port))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("TUNELARK_REMOTE_PORT=%1").arg(port + 1))) << error.toStdString();
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     EXPECT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0);
-    // Switched on for that run only.
-    EXPECT_EQ(Setting(database, "RemoteControlServerActive"), QString());
+    // Switched on, and the password made, for that run only.
+    EXPECT_EQ(Setting(data.Database, "RemoteControlServerActive"), QString());
+    EXPECT_EQ(Setting(data.Database, "RemoteControlServerPassword"), QString());
 }
 
 } // namespace

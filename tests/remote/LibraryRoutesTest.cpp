@@ -4,6 +4,10 @@
 #include "support/Paths.h"
 
 #include <QFile>
+#include <brotli/decode.h>
+#include <ctime>
+#include <utime.h>
+#include <zlib.h>
 
 namespace {
 
@@ -25,18 +29,87 @@ TEST_F(LibraryRoutesTest, ArtistsByNameWithTheirPicturesOrTheBlankOne)
                       "{\"id\": 1,\"mbid\": \"mbid-kino\",\"name\": \"" + Kino + "\",\"image\": \"" + ArtistImage("1.png") + "\"}]}");
 }
 
+// The picture folder as one that last changed a minute ago, so that the kept list is trusted.
+void AgeFolder(const QString &folder)
+{
+    const utimbuf past{::time(nullptr) - 60, ::time(nullptr) - 60};
+    ASSERT_EQ(::utime(QFile::encodeName(folder).constData(), &past), 0);
+}
+
 TEST_F(LibraryRoutesTest, TheArtistListFollowsTheLibraryAndThePictures)
 {
+    AgeFolder(Paths().ArtistImageFolder);
     const std::string before = Body("/get_artists");
     EXPECT_EQ(Body("/get_artists"), before);
     // Another connection adds an artist; then a picture arrives.
     Db.Connection(TDbRole::Main).ExecDirect(QStringLiteral("INSERT INTO Artist (id, name, mbid) VALUES (4, 'Zemfira', 'mbid-z')"));
     EXPECT_NE(Body("/get_artists").find("{\"id\": 4,\"mbid\": \"mbid-z\",\"name\": \"Zemfira\",\"image\": \"/img/artist_blank.png\"},"),
               std::string::npos);
+    AgeFolder(Paths().ArtistImageFolder);
+    EXPECT_NE(Body("/get_artists").find("/img/artist_blank.png\"},"), std::string::npos);
     QFile picture(Paths().ArtistImageFolder + QStringLiteral("4.jpg"));
     ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
     picture.close();
     EXPECT_NE(Body("/get_artists").find("\"name\": \"Zemfira\",\"image\": \"" + ArtistImage("4.jpg") + "\"},"), std::string::npos);
+    // A picture that goes away.
+    AgeFolder(Paths().ArtistImageFolder);
+    Body("/get_artists");
+    ASSERT_TRUE(QFile::remove(Paths().ArtistImageFolder + QStringLiteral("4.jpg")));
+    EXPECT_EQ(Body("/get_artists").find(ArtistImage("4.jpg")), std::string::npos);
+}
+
+std::string Inflate(const std::string &gzip)
+{
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    std::string out(1 << 20, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gzip.data()));
+    stream.avail_in = uInt(gzip.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const bool done = inflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return done ? out : std::string("(broken gzip)");
+}
+
+std::string Unbrotli(const std::string &brotli)
+{
+    std::string out(1 << 20, '\0');
+    size_t size = out.size();
+    if (BrotliDecoderDecompress(brotli.size(), reinterpret_cast<const uint8_t *>(brotli.data()), &size,
+                                reinterpret_cast<uint8_t *>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS)
+        return "(broken brotli)";
+    out.resize(size);
+    return out;
+}
+
+TEST_F(LibraryRoutesTest, ALargeArtistListGoesOutCompressedAsTheBrowserAccepts)
+{
+    for (int id = 100; id < 400; ++id)
+        Db.Connection(TDbRole::Main).ExecDirect(QStringLiteral("INSERT INTO Artist (id, name, mbid) VALUES (%1, 'Artist %1', 'mbid-%1')").arg(id));
+    const std::string plain = Body("/get_artists");
+    ASSERT_GT(plain.size(), 10000u);
+    const struct {
+        std::string Accept;
+        std::string Encoding;
+    } cases[] = {
+        {"", ""},
+        {"Accept-Encoding: gzip, deflate, br\r\n", "br"},
+        {"Accept-Encoding: gzip\r\n", "gzip"},
+        {"Accept-Encoding: br;q=0, gzip;q=0.5\r\n", "gzip"},
+        {"Accept-Encoding: deflate\r\n", ""},
+    };
+    for (const auto &c : cases) {
+        const THttpResult r = Exchange(Port, RequestText(Port, "GET", "/get_artists", c.Accept));
+        EXPECT_EQ(r.Status, 200) << c.Accept;
+        EXPECT_EQ(HeaderValue(r.Head, "Content-Encoding"), c.Encoding) << c.Accept;
+        EXPECT_EQ(HeaderValue(r.Head, "Vary"), "Accept-Encoding") << c.Accept;
+        const std::string body = c.Encoding == "br" ? Unbrotli(r.Body) : c.Encoding == "gzip" ? Inflate(r.Body) : r.Body;
+        EXPECT_EQ(body, plain) << c.Accept;
+        if (!c.Encoding.empty())
+            EXPECT_LT(r.Body.size(), plain.size() / 3) << c.Accept;
+    }
 }
 
 TEST_F(LibraryRoutesTest, OneArtist)

@@ -6,14 +6,27 @@
 #include "services/ImageBytes.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTest>
 
 namespace {
+
+// A picture of the window as the user sees it, kept beside the test programs.
+void KeepPicture(QWidget &window, const QString &name)
+{
+    window.resize(520, 640);
+    window.show();
+    QCoreApplication::processEvents();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(folder);
+    window.grab().save(folder + u'/' + name);
+}
 
 class RemoteControlWindowTest : public TRemoteTest {
 protected:
@@ -41,9 +54,16 @@ TEST_F(RemoteControlWindowTest, SwitchedOnAtCreationWhenStoredSo)
     EXPECT_TRUE(window->ErrorLabel()->isHidden());
     EXPECT_TRUE(window->PortField()->isEnabled());
     EXPECT_EQ(window->PortField()->value(), WindowPort);
-    const QString address = QStringLiteral("http://%1:%2").arg(TRemoteControlModel::HostName()).arg(WindowPort);
+    // Numbers a phone can reach, not the computer's name, which it cannot resolve.
+    const QStringList addresses = window->Model()->Addresses();
+    ASSERT_FALSE(addresses.isEmpty());
+    for (const QString &address : addresses)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^http://\\d+\\.\\d+\\.\\d+\\.\\d+:%1$").arg(WindowPort)).match(address).hasMatch())
+            << address.toStdString();
+    EXPECT_EQ(window->Model()->Address(), addresses.first());
+    KeepPicture(*window, QStringLiteral("remote-window.png"));
     EXPECT_EQ(window->AddressText()->toPlainText(),
-              QStringLiteral("Наберите в браузере своего мобильного устройства адрес: \n") + address
+              QStringLiteral("Наберите в браузере своего мобильного устройства адрес: \n") + addresses.join(u'\n')
                   + QStringLiteral("\nили отсканируйте QR код. \nУстройство должно находиться в той же WI-FI сети что и этот \nкомпьютер."));
     EXPECT_EQ(Fetch(WindowPort, "/").Body, "<html>index</html>");
 
@@ -68,6 +88,19 @@ TEST_F(RemoteControlWindowTest, APortInUseShowsTheErrorAndTheBoxStaysTicked)
     EXPECT_TRUE(window->ErrorLabel()->text().startsWith(QStringLiteral("Ошибка при запуске сервера: ")));
     EXPECT_TRUE(window->SettingsPanel()->isHidden());
     EXPECT_TRUE(Db.GetSettingBool(QStringLiteral("RemoteControlServerActive")));
+
+    // The port is still at hand: another one starts the server.
+    EXPECT_FALSE(window->PortRow()->isHidden());
+    KeepPicture(*window, QStringLiteral("remote-window-port-busy.png"));
+    ASSERT_TRUE(window->PortField()->isEnabled());
+    const int other = FreePort();
+    window->PortField()->setValue(other);
+    emit window->PortField()->editingFinished();
+    EXPECT_TRUE(window->Model()->Running());
+    EXPECT_TRUE(window->ErrorLabel()->isHidden());
+    EXPECT_FALSE(window->SettingsPanel()->isHidden());
+    EXPECT_EQ(Fetch(other, "/").Body, "<html>index</html>");
+    EXPECT_EQ(Db.GetSettingInt(QStringLiteral("RemoteControlServerPort")), other);
 }
 
 TEST_F(RemoteControlWindowTest, PortFieldRangeAndAChangedPortRestartsTheServer)
@@ -103,12 +136,14 @@ TEST_F(RemoteControlWindowTest, EnterInThePasswordFieldSetsOrClearsThePassword)
     EXPECT_EQ(Db.GetSettingStr(QStringLiteral("RemoteControlServerPassword")), RemotePasswordFirstStage(QStringLiteral("пароль")));
     EXPECT_EQ(Fetch(WindowPort, "/").Location, "/auth.html");
 
-    // A new window derives the same cookie from the stored hash.
-    const std::string cookie = "password=" + RemotePasswordHash(QStringLiteral("пароль")).toStdString();
+    // A new window takes the stored password.
     window.reset();
     window = NewWindow();
     window->ActiveBox()->setChecked(true);
     EXPECT_EQ(window->PasswordField()->placeholderText(), QStringLiteral("Пароль установлен"));
+    const THttpResult signIn = Exchange(WindowPort, RequestText(WindowPort, "POST", "/auth.html", {}, "pass=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C"));
+    ASSERT_EQ(signIn.Status, 302);
+    const std::string cookie = signIn.SetCookie.substr(0, signIn.SetCookie.find(';'));
     EXPECT_EQ(Fetch(WindowPort, "/", cookie).Body, "<html>index</html>");
 
     QTest::keyClick(window->PasswordField(), Qt::Key_Return);

@@ -9,11 +9,14 @@
 #include <QFile>
 #include <QTcpServer>
 #include <future>
+#include <algorithm>
 #include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 THttpResult Fetch(int port, const std::string &target, const std::string &cookie, const std::string &method)
 {
-    auto future = std::async(std::launch::async, [=] {
+    return WhilePumping([=] {
         httplib::Client client("127.0.0.1", port);
         client.set_keep_alive(false);
         client.set_read_timeout(20, 0);
@@ -34,9 +37,70 @@ THttpResult Fetch(int port, const std::string &target, const std::string &cookie
         r.SetCookie = result->get_header_value("Set-Cookie");
         return r;
     });
-    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return future.get();
+}
+
+std::string RequestText(int port, const std::string &method, const std::string &target, const std::string &headers,
+                        const std::string &body)
+{
+    std::string text = method + " " + target + " HTTP/1.1\r\n";
+    if (headers.find("Host:") == std::string::npos)
+        text += "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    text += headers;
+    if (!body.empty() || method == "POST")
+        text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    return text + "Connection: close\r\n\r\n" + body;
+}
+
+std::string HeaderValue(const std::string &head, const std::string &name)
+{
+    std::string lower = head, key = "\r\n" + name + ":";
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const size_t at = lower.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = head.find_first_not_of(' ', at + key.size());
+    return head.substr(start, head.find("\r\n", start) - start);
+}
+
+THttpResult Exchange(int port, const std::string &request, const std::string &source, bool halfClose)
+{
+    return WhilePumping([=] {
+        THttpResult r;
+        const int fd = ConnectLoopback(port, source);
+        if (fd < 0)
+            return r;
+        timeval timeout{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        if (halfClose)
+            ::shutdown(fd, SHUT_WR);
+        std::string reply;
+        char buffer[65536];
+        for (;;) {
+            const size_t headEnd = reply.find("\r\n\r\n");
+            if (headEnd != std::string::npos) {
+                const std::string length = HeaderValue(reply.substr(0, headEnd), "Content-Length");
+                if (!length.empty() && reply.size() >= headEnd + 4 + std::stoul(length))
+                    break;
+            }
+            const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                break;
+            reply.append(buffer, size_t(got));
+        }
+        ::close(fd);
+        const size_t headEnd = reply.find("\r\n\r\n");
+        if (reply.compare(0, 5, "HTTP/") != 0 || headEnd == std::string::npos)
+            return r;
+        r.Status = std::atoi(reply.c_str() + 9);
+        r.Head = reply.substr(0, headEnd);
+        r.Body = reply.substr(headEnd + 4);
+        r.ContentType = HeaderValue(r.Head, "Content-Type");
+        r.Location = HeaderValue(r.Head, "Location");
+        r.SetCookie = HeaderValue(r.Head, "Set-Cookie");
+        return r;
+    });
 }
 
 int FreePort()

@@ -2,6 +2,7 @@
 
 #include "common/ManualClock.h"
 #include "fakes/EndpointsScope.h"
+#include "LoadClient.h"
 #include "fakes/FakeService.h"
 #include "player/PlayerFrame.h"
 #include "playback/TestMedia.h"
@@ -11,7 +12,9 @@
 #include "storage/DB.h"
 #include "storage/StorageTestSupport.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -19,15 +22,37 @@
 // What came back over the wire.
 struct THttpResult {
     int Status = 0;
+    std::string Head; // the status line and headers, as sent
     std::string Body;
     std::string ContentType;
     std::string Location;
     std::string SetCookie;
 };
 
+// Runs fn on another thread while this (the user-interface) thread keeps its event loop going, and
+// gives fn's result.
+template <class F>
+auto WhilePumping(F fn)
+{
+    auto future = std::async(std::launch::async, std::move(fn));
+    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return future.get();
+}
+
 // Sends one request from another thread while this (the user-interface) thread keeps its event loop
 // running, as the program does: the command routes wait for it.
 THttpResult Fetch(int port, const std::string &target, const std::string &cookie = {}, const std::string &method = "GET");
+
+// Sends a request's bytes as they are, from a loopback source address when given (the server counts
+// connections per address), and reads one reply; with halfClose the sending side is shut after the
+// request. Status 0 when no reply came. The event loop keeps running meanwhile.
+THttpResult Exchange(int port, const std::string &request, const std::string &source = {}, bool halfClose = false);
+// A request's text with the given extra header lines (each ending in "\r\n"); the Host is 127.0.0.1:port unless given.
+std::string RequestText(int port, const std::string &method, const std::string &target, const std::string &headers = {},
+                        const std::string &body = {});
+// The value of a header in a reply head, empty when absent.
+std::string HeaderValue(const std::string &head, const std::string &name);
 
 // A port nobody listens on right now.
 int FreePort();

@@ -31,16 +31,32 @@ test('web remote: sign in, play an album, pause, change the volume', { timeout: 
     const base = `http://127.0.0.1:${port}`;
     const playingNow = () => page.evaluate(() => fetch('/get_playing_now').then((r) => r.json()));
 
+    // Every request the page makes, to see how the password travels.
+    const requests = [];
+    page.on('request', (r) => requests.push({ method: r.method(), url: r.url(), body: r.postData() }));
+
     // Everything leads to the sign-in page until the password is given.
     await page.goto(base + '/');
     assert.match(page.url(), /\/auth\.html$/);
     await page.fill('#password', 'wrong');
     await page.click('#signin');
-    await page.waitForURL(/auth\.html\?pass=wrong/);
-    assert.equal(await page.textContent('#wrong'), 'Неверный пароль');
+    await page.waitForFunction(() => document.getElementById('wrong').textContent === 'Неверный пароль');
+    assert.match(page.url(), /\/auth\.html$/);
+    mkdirSync(artefacts, { recursive: true });
+    await page.screenshot({ path: `${artefacts}/remote-signin.png` });
     await page.fill('#password', password);
     await page.click('#signin');
     await page.waitForURL(/\/index\.html$/);
+    // The password went in POST bodies, never in an address; the session cookie is out of the page's reach.
+    const signIns = requests.filter((r) => r.body && r.body.startsWith('pass='));
+    assert.deepEqual(signIns.map((r) => r.method), ['POST', 'POST']);
+    assert.equal(signIns[1].body, 'pass=' + encodeURIComponent(password));
+    assert.ok(requests.every((r) => !r.url.includes('pass=')), 'a password in an address');
+    assert.equal(await page.evaluate(() => document.cookie), '');
+    const cookies = await page.context().cookies();
+    assert.equal(cookies.length, 1);
+    assert.equal(cookies[0].httpOnly, true);
+    assert.equal(cookies[0].sameSite, 'Strict');
     await page.waitForFunction(() => document.getElementById('title').textContent === 'Ничего не играет');
 
     // Artists, the album, its first track.
