@@ -5,6 +5,8 @@
 #include "app/MessageBox.h"
 #include "app/SignalWatcher.h"
 #include "app/SingleInstance.h"
+#include "desktop/MprisService.h"
+#include "desktop/QtTranslations.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteControlModel.h"
 #include "storage/DB.h"
@@ -60,6 +62,7 @@ int RunTunelark(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tunelark");
     QApplication::setQuitOnLastWindowClosed(true);
+    InstallQtTranslations(app);
     // Number parsing in C libraries (the playback engine among them) expects a "." separator.
     std::setlocale(LC_NUMERIC, "C");
 
@@ -111,6 +114,12 @@ int RunTunelark(int argc, char **argv)
         for (const QString &address : remote->ReachableAddresses())
             std::cout << "  " << address.toStdString() << std::endl;
     }
+    // Media keys and desktop widgets reach the player through the session bus, when there is one.
+    TMprisService mpris(window.Player(), QDBusConnection::sessionBus());
+    mpris.OnRaise = [&window] { window.RestoreFromOtherInstance({}); };
+    mpris.OnQuit = [&window] { window.close(); };
+    if (!mpris.Register())
+        WriteLog(QStringLiteral("Media player interface not on the session bus: ") + mpris.ErrorText());
     window.SendFiles(FileArguments(QCoreApplication::arguments()));
     window.ShowAsStored();
 
