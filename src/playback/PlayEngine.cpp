@@ -244,6 +244,44 @@ void TPlayEngine::Seek(double seconds)
     FPosition = seconds;
 }
 
+void TPlayEngine::SetVideo(bool on)
+{
+    if (FCurrentId == 0)
+        return;
+    mpv_set_property_string(FHandle, "vid", on ? "auto" : "no");
+}
+
+bool TPlayEngine::HasVideoTrack() const
+{
+    if (FCurrentId == 0 || !FLoaded)
+        return false;
+    int64_t count = 0;
+    if (mpv_get_property(FHandle, "track-list/count", MPV_FORMAT_INT64, &count) < 0)
+        return false;
+    for (int64_t i = 0; i < count; ++i) {
+        const QByteArray track = "track-list/" + QByteArray::number(i);
+        char *type = mpv_get_property_string(FHandle, (track + "/type").constData());
+        const bool video = type && qstrcmp(type, "video") == 0;
+        mpv_free(type);
+        // A cover picture inside a song is no video.
+        int albumArt = 0;
+        mpv_get_property(FHandle, (track + "/albumart").constData(), MPV_FORMAT_FLAG, &albumArt);
+        if (video && !albumArt)
+            return true;
+    }
+    return false;
+}
+
+bool TPlayEngine::VideoSelected() const
+{
+    if (FCurrentId == 0)
+        return false;
+    char *vid = mpv_get_property_string(FHandle, "vid");
+    const bool selected = vid && qstrcmp(vid, "no") != 0;
+    mpv_free(vid);
+    return selected;
+}
+
 void TPlayEngine::VideoResize()
 {
     if (FVideoWidget)

@@ -64,6 +64,13 @@ public:
     // A negative position means the start (libmpv would take it as counted from the end).
     void Seek(double seconds);
 
+    // Switches the picture of the open stream on or off in place, without reopening it.
+    void SetVideo(bool on);
+    // The open stream has a picture the engine can show (whether or not it is switched on).
+    bool HasVideoTrack() const;
+    // A picture is selected for the open stream.
+    bool VideoSelected() const;
+
     void VideoResize();
     void ShowCursor(bool show);
 
