@@ -7,11 +7,11 @@
 #include "support/Errors.h"
 #include "support/Log.h"
 #include "sync/LibrarySync.h"
+#include "views/PlayerHost.h"
 #include "views/PlayerPanel.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -43,14 +43,11 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     layout->addWidget(FLayers, 1);
     setCentralWidget(central);
 
-    // The player lives as long as the window; its panel sits beside the sections.
+    // The player lives as long as the window: its control heads the window, its panel drops down
+    // under it over the sections.
     FPlayer = new TPlayerFrame(&FDB, TEngineConfig(), this);
-    FPlayerPanel = new TPlayerPanel(FPlayer);
-    auto *playerDock = new QDockWidget(QStringLiteral("Плеер"), this);
-    playerDock->setObjectName(QStringLiteral("PlayerDock"));
-    playerDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
-    playerDock->setWidget(FPlayerPanel);
-    addDockWidget(Qt::RightDockWidgetArea, playerDock);
+    FPlayerHost = new TPlayerHost(FPlayer, this, central);
+    layout->insertWidget(0, FPlayerHost->Header());
     connect(FPlayer, &TPlayerFrame::BalloonShown, this, &TfMain::ShowBalloon);
 
     // Always shown; its balloon tells of new albums and concerts.
@@ -65,6 +62,11 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
         if (QAbstractButton *button = FSectionButtons->button(section))
             button->setChecked(true);
     });
+}
+
+TPlayerPanel *TfMain::PlayerPanel() const
+{
+    return FPlayerHost->Panel();
 }
 
 QWidget *TfMain::CreateNavigationBar()

@@ -15,6 +15,7 @@ class QSystemTrayIcon;
 class TDB;
 class TLibrarySync;
 class TPlayerFrame;
+class TPlayerHost;
 class TPlayerPanel;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
@@ -52,7 +53,9 @@ public:
     // The remote-control window, shown by the menu item "Пульт ДУ".
     void SetRemoteControl(QWidget *remoteControl);
     TPlayerFrame *Player() const { return FPlayer; }
-    TPlayerPanel *PlayerPanel() const { return FPlayerPanel; }
+    TPlayerPanel *PlayerPanel() const;
+    // The player's control, drop-down panel and full screen.
+    TPlayerHost *PlayerHost() const { return FPlayerHost; }
 
     TMainNavigation &Navigation() { return FNavigation; }
     // The window state as stored: 0 normal, 1 minimised, 2 maximised.
@@ -104,5 +107,5 @@ private:
     QSystemTrayIcon *FTray = nullptr;
     TLibrarySync *FSync = nullptr;
     TPlayerFrame *FPlayer = nullptr;
-    TPlayerPanel *FPlayerPanel = nullptr;
+    TPlayerHost *FPlayerHost = nullptr;
 };

@@ -165,6 +165,7 @@ void TPlayEngine::StreamOpen(const QString &stream, int flags)
     }
     FLocal = local;
     FPause = false;
+    FVideoWanted = (flags & sfVideo) != 0;
     mpv_set_property_string(FHandle, "pause", "no");
 
     // Named arguments: the positions of loadfile's arguments differ between libmpv versions.
@@ -248,7 +249,16 @@ void TPlayEngine::SetVideo(bool on)
 {
     if (FCurrentId == 0)
         return;
+    FVideoWanted = on;
     mpv_set_property_string(FHandle, "vid", on ? "auto" : "no");
+}
+
+void TPlayEngine::VideoOutputReady()
+{
+    if (FCurrentId == 0 || !FVideoWanted)
+        return;
+    mpv_set_property_string(FHandle, "vid", "no");
+    mpv_set_property_string(FHandle, "vid", "auto");
 }
 
 bool TPlayEngine::HasVideoTrack() const

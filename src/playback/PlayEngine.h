@@ -71,6 +71,10 @@ public:
     // A picture is selected for the open stream.
     bool VideoSelected() const;
 
+    // A view made its renderer (it does so once it first shows, and again after moving to another
+    // window): a picture wanted meanwhile, which the core could not show, is selected again.
+    void VideoOutputReady();
+
     void VideoResize();
     void ShowCursor(bool show);
 
@@ -122,6 +126,7 @@ private:
     bool FLoaded = false;
     bool FLocal = false;
     bool FPause = false;
+    bool FVideoWanted = false;
     double FPosition = 0;
     double FDuration = 0;
     qint64 FLastPositionTick = -1;

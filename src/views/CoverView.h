@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+// The cover of what plays, in its frame over a blurred copy of itself that fills the area.
+class TCoverView : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCoverView(QWidget *parent = nullptr);
+
+    // A picture file; a path relative to the program folder; empty shows nothing (an empty queue).
+    // A picture that cannot be read shows the blank cover. The same path again does nothing.
+    void SetCover(const QString &path);
+    QString Cover() const { return FPath; }
+    const QPixmap &Picture() const { return FPicture; }
+    // 130 x 73, blurred: what is stretched over the area.
+    const QImage &Background() const { return FBackground; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString FPath;
+    QPixmap FPicture;
+    QImage FBackground;
+};
