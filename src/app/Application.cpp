@@ -9,13 +9,11 @@
 #include "desktop/QtTranslations.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteControlModel.h"
-#include "remote/RemotePlayer.h"
 #include "storage/DB.h"
 #include "storage/SchemaUpgrade.h"
 #include "support/Log.h"
 #include "support/Paths.h"
 #include "views/PlayerHost.h"
-#include "views/PlayerViewState.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -104,11 +102,7 @@ int RunTunelark(int argc, char **argv)
     TRemoteControl remoteControl(&db, window.Player());
     window.SetRemoteControl(&remoteControl);
     // "/set_video_toggle" enters and leaves the window's full screen.
-    TPlayerViewState *playerViews = window.PlayerHost()->State();
-    TRemotePlayer *remotePlayer = remoteControl.Model()->Player();
-    remotePlayer->FullScreenNow = [playerViews] { return playerViews->FullScreen(); };
-    remotePlayer->EnterFullScreen = [playerViews] { playerViews->SetFullScreen(true); };
-    remotePlayer->CloseFullScreen = [playerViews] { playerViews->SetFullScreen(false); };
+    window.PlayerHost()->ConnectRemote(remoteControl.Model()->Player());
     if (qEnvironmentVariableIsSet("TUNELARK_HEADLESS")) {
         // Without a screen the remote control is the way in: on for this run, its addresses printed.
         TRemoteControlModel *remote = remoteControl.Model();

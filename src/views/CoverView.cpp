@@ -6,6 +6,7 @@
 #include "views/PlayerPanelLogic.h"
 
 #include <QFileInfo>
+#include <QPaintEvent>
 #include <QPainter>
 
 TCoverView::TCoverView(QWidget *parent) : QWidget(parent)
@@ -29,18 +30,35 @@ void TCoverView::SetCover(const QString &path)
         const QImage piece = picture.copy(TPlayerPanelLogic::BackgroundCrop(picture.size()));
         FBackground = GaussianBlur(piece.scaled(130, 73, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 14);
     }
+    Compose();
     update();
 }
 
-void TCoverView::paintEvent(QPaintEvent *)
+void TCoverView::resizeEvent(QResizeEvent *event)
 {
-    QPainter painter(this);
-    if (FPicture.isNull()) {
-        painter.fillRect(rect(), QColor(0x1D, 0x1D, 0x1D));
+    QWidget::resizeEvent(event);
+    Compose();
+}
+
+void TCoverView::Compose()
+{
+    FComposed = QPixmap();
+    if (FPicture.isNull() || size().isEmpty())
         return;
-    }
+    FComposed = QPixmap(size());
+    QPainter painter(&FComposed);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), FBackground);
-    const QRect frame = TPlayerPanelLogic::CoverFrame(size(), FPicture.size());
-    painter.drawPixmap(frame, FPicture);
+    painter.drawPixmap(TPlayerPanelLogic::CoverFrame(size(), FPicture.size()), FPicture);
+}
+
+void TCoverView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    for (const QRect &part : event->region()) {
+        if (FComposed.isNull())
+            painter.fillRect(part, QColor(0x1D, 0x1D, 0x1D));
+        else
+            painter.drawPixmap(part, FComposed, part);
+    }
 }

@@ -20,9 +20,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The background and the cover scaled to this size once: a repaint of a part only copies it.
+    void Compose();
+
     QString FPath;
     QPixmap FPicture;
     QImage FBackground;
+    QPixmap FComposed;
 };

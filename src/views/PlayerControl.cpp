@@ -155,17 +155,20 @@ void TPlayerControl::resizeEvent(QResizeEvent *event)
 
 void TPlayerControl::paintEvent(QPaintEvent *event)
 {
+    // A position tick dirties the two times only: the title between them is left alone.
+    const QRegion &dirty = event->region();
     QPainter painter(this);
-    painter.fillRect(event->rect(), Background);
-    if (event->rect().intersects(FLayout.Title)) {
+    for (const QRect &part : dirty)
+        painter.fillRect(part, Background);
+    if (dirty.intersects(FLayout.Title)) {
         painter.setFont(TitleFont(font()));
         painter.setPen(TitleColour);
         painter.drawText(FLayout.Title, Qt::AlignCenter, FElidedTitle);
     }
     painter.setFont(TimeFont(font()));
     painter.setPen(TimeColour);
-    if (event->rect().intersects(FLayout.TimePassed))
+    if (dirty.intersects(FLayout.TimePassed))
         painter.drawText(FLayout.TimePassed, Qt::AlignVCenter | Qt::AlignLeft, FTimePassed);
-    if (event->rect().intersects(FLayout.TimeRemain))
+    if (dirty.intersects(FLayout.TimeRemain))
         painter.drawText(FLayout.TimeRemain, Qt::AlignVCenter | Qt::AlignRight, FTimeRemain);
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/ScreenSaverInhibitor.h"
 #include "player/PlayerFrame.h"
+#include "remote/RemotePlayer.h"
 #include "views/FullScreen.h"
 #include "views/PlayerControl.h"
 #include "views/PlayerPanel.h"
@@ -62,6 +63,20 @@ TPlayerHost::~TPlayerHost()
     if (FFullScreen && FPlayer && FPlayer->FFPlay() && FFullScreen->isAncestorOf(FPlayer->FFPlay()))
         FPlayer->FFPlay()->setParent(nullptr);
     delete FFullScreen.data();
+}
+
+void TPlayerHost::ConnectRemote(TRemotePlayer *remote)
+{
+    QPointer<TPlayerViewState> state = FState;
+    remote->FullScreenNow = [state] { return state && state->FullScreen(); };
+    remote->EnterFullScreen = [state] {
+        if (state)
+            state->SetFullScreen(true);
+    };
+    remote->CloseFullScreen = [state] {
+        if (state)
+            state->SetFullScreen(false);
+    };
 }
 
 void TPlayerHost::SetScreenSaverInhibitor(TScreenSaverInhibitor *inhibitor)

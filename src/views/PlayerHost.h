@@ -13,6 +13,7 @@ class TPlayerControl;
 class TPlayerFrame;
 class TPlayerPanel;
 class TPlayerViewState;
+class TRemotePlayer;
 class TScreenSaverInhibitor;
 
 // The player's widgets in the main window: the compact control in a header the window puts at its
@@ -32,6 +33,8 @@ public:
     TPlayerPanel *Panel() const { return FPanel; }
     TPlayerViewState *State() const { return FState; }
     TfFullScreen *FullScreen() const { return FFullScreen; }
+    // The remote control's video toggle enters and leaves this full screen.
+    void ConnectRemote(TRemotePlayer *remote);
     // The inhibitor the full screen uses; without one, one on the session bus is made when needed.
     void SetScreenSaverInhibitor(TScreenSaverInhibitor *inhibitor);
 

@@ -3,6 +3,7 @@
 
 #include "desktop/ScreenSaverInhibitor.h"
 #include "desktop/PrivateSessionBus.h"
+#include "remote/RemotePlayer.h"
 #include "views/CoverView.h"
 #include "views/FullScreen.h"
 #include "views/IconButton.h"
@@ -345,11 +346,6 @@ TEST_F(FullScreenPowerTest, SoundAloneLetsTheScreenSaverBe)
     EXPECT_FALSE(Inhibitor.Wanted());
 }
 
-} // namespace
-
-#include "PlayerWidgetsTest.moc"
-
-namespace {
 
 TEST_F(TPlayerViewsTest, PlayingARowKeepsThePanelOpen)
 {
@@ -366,4 +362,26 @@ TEST_F(TPlayerViewsTest, PlayingARowKeepsThePanelOpen)
     EXPECT_TRUE(Panel()->isVisible());
 }
 
+
+// "/set_video_toggle" of the remote control: the picture on, in full screen; and back.
+TEST_F(TPlayerViewsTest, TheRemoteVideoToggleEntersAndLeavesFullScreen)
+{
+    TRemotePlayer remote(Player.get());
+    Host->ConnectRemote(&remote);
+    Load({FileRow(LongVideo())}, 0);
+    ASSERT_TRUE(WaitStatus(tsPlay));
+    ASSERT_TRUE(remote.VideoToggle());
+    EXPECT_TRUE(Player->ShowVideo());
+    EXPECT_TRUE(State()->FullScreen());
+    ASSERT_TRUE(Host->FullScreen());
+    EXPECT_TRUE(Host->FullScreen()->isVisible());
+    ASSERT_TRUE(remote.VideoToggle());
+    EXPECT_FALSE(Player->ShowVideo());
+    EXPECT_FALSE(State()->FullScreen());
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_EQ(Player->CurrentTrackStatus(), tsPlay);
+}
+
 } // namespace
+
+#include "PlayerWidgetsTest.moc"
