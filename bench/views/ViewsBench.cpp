@@ -6,6 +6,7 @@
 //   ControlRepaint/<width>: the whole control drawn once; ControlTimesRepaint/<width>: its two times,
 //     what a position tick redraws.
 
+#include "../EngineBenchSupport.h"
 #include "player/FindArtistMBID.h"
 #include "player/PlayerFrame.h"
 #include "services/MusicBrainz.h"
@@ -45,29 +46,11 @@ QString Tone()
     return path;
 }
 
-bool Spin(const std::function<bool()> &cond, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer tick;
-    tick.start(10);
-    while (!cond() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return cond();
-}
-
 double ThreadCpuSeconds()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-TEngineConfig Headless()
-{
-    TEngineConfig config;
-    config.AudioOutput = "null";
-    config.Video = TVideoRenderer::None;
-    return config;
 }
 
 // A window laid out like the main window's top: the header, a section under it, the panel over it.

@@ -1,6 +1,7 @@
 #include "desktop/MprisPlayerAdaptor.h"
 
 #include "desktop/MprisService.h"
+#include "player/PlayerFrame.h"
 
 TMprisPlayerAdaptor::TMprisPlayerAdaptor(TMprisService *service) : QDBusAbstractAdaptor(service), FService(service) {}
 
@@ -66,17 +67,17 @@ bool TMprisPlayerAdaptor::CanSeek() const
 
 void TMprisPlayerAdaptor::Next()
 {
-    FService->Next();
+    FService->Call(&TPlayerFrame::Next);
 }
 
 void TMprisPlayerAdaptor::Previous()
 {
-    FService->Previous();
+    FService->Call(&TPlayerFrame::Previous);
 }
 
 void TMprisPlayerAdaptor::Pause()
 {
-    FService->Pause();
+    FService->Call(&TPlayerFrame::Pause);
 }
 
 void TMprisPlayerAdaptor::PlayPause()
@@ -86,7 +87,7 @@ void TMprisPlayerAdaptor::PlayPause()
 
 void TMprisPlayerAdaptor::Stop()
 {
-    FService->Stop();
+    FService->Call(&TPlayerFrame::Stop);
 }
 
 void TMprisPlayerAdaptor::Play()

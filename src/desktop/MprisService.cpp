@@ -160,28 +160,10 @@ void TMprisService::PlayPause()
         FPlayer->PressPlayPause();
 }
 
-void TMprisService::Next()
+void TMprisService::Call(void (TPlayerFrame::*action)())
 {
     if (FPlayer)
-        FPlayer->Next();
-}
-
-void TMprisService::Previous()
-{
-    if (FPlayer)
-        FPlayer->Previous();
-}
-
-void TMprisService::Pause()
-{
-    if (FPlayer)
-        FPlayer->Pause();
-}
-
-void TMprisService::Stop()
-{
-    if (FPlayer)
-        FPlayer->Stop();
+        (FPlayer.data()->*action)();
 }
 
 void TMprisService::SeekTo(qint64 positionUs)

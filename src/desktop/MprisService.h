@@ -41,10 +41,8 @@ public:
     qint64 PositionUs() const;
     void Play();
     void PlayPause();
-    void Next();
-    void Previous();
-    void Pause();
-    void Stop();
+    // Next, Previous, Pause, Stop: what the player does for them.
+    void Call(void (TPlayerFrame::*action)());
     void Seek(qint64 offsetUs);
     void SetPosition(const QString &trackId, qint64 positionUs);
     void SetVolume(double volume);

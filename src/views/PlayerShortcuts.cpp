@@ -9,41 +9,20 @@
 TPlayerShortcuts::TPlayerShortcuts(QWidget *window, TPlayerFrame *player, TPlayerViewState *state)
     : QObject(window), FPlayer(player), FState(state)
 {
-    const auto key = [&](QKeySequence sequence, std::function<void()> action) {
-        auto *shortcut = new QShortcut(sequence, window);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
     // A text field takes its own Space (the shortcut then does not fire).
-    key(Qt::Key_Space, [this] {
-        if (FPlayer)
-            FPlayer->PressPlayPause();
-    });
-    key(Qt::Key_Escape, [this] {
+    const std::pair<QKeySequence, void (TPlayerFrame::*)()> keys[] = {
+        {Qt::Key_Space, &TPlayerFrame::PressPlayPause},     {Qt::Key_MediaTogglePlayPause, &TPlayerFrame::PressPlayPause},
+        {Qt::Key_MediaPlay, &TPlayerFrame::Play},           {Qt::Key_MediaPause, &TPlayerFrame::Pause},
+        {Qt::Key_MediaStop, &TPlayerFrame::Stop},           {Qt::Key_MediaNext, &TPlayerFrame::Next},
+        {Qt::Key_MediaPrevious, &TPlayerFrame::Previous},
+    };
+    for (const auto &[sequence, action] : keys)
+        connect(new QShortcut(sequence, window), &QShortcut::activated, this, [this, action = action] {
+            if (FPlayer)
+                (FPlayer->*action)();
+        });
+    connect(new QShortcut(Qt::Key_Escape, window), &QShortcut::activated, this, [this] {
         if (FState)
             FState->Escape();
-    });
-    key(Qt::Key_MediaTogglePlayPause, [this] {
-        if (FPlayer)
-            FPlayer->PressPlayPause();
-    });
-    key(Qt::Key_MediaPlay, [this] {
-        if (FPlayer)
-            FPlayer->Play();
-    });
-    key(Qt::Key_MediaPause, [this] {
-        if (FPlayer)
-            FPlayer->Pause();
-    });
-    key(Qt::Key_MediaStop, [this] {
-        if (FPlayer)
-            FPlayer->Stop();
-    });
-    key(Qt::Key_MediaNext, [this] {
-        if (FPlayer)
-            FPlayer->Next();
-    });
-    key(Qt::Key_MediaPrevious, [this] {
-        if (FPlayer)
-            FPlayer->Previous();
     });
 }
