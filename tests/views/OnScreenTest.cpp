@@ -12,6 +12,7 @@
 #include "views/PlayerViewState.h"
 #include "views/TrackRow.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
@@ -145,14 +146,18 @@ TEST_P(OnScreenTest, ControlPanelCoverVideoAndFullScreen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(full));
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(full->geometry(), window.screen()->geometry());
-    // The mouse moves: header and queue show.
-    full->TimerTick(full->mapToGlobal(QPoint(400, 400)));
+    // The mouse moves: header and queue show. (The window's own timer looks at the real mouse too.)
+    for (const QPoint &step : {QPoint(300, 300), QPoint(400, 400)}) {
+        QCursor::setPos(full->mapToGlobal(step));
+        full->TimerTick();
+    }
+    EXPECT_TRUE(full->HeaderShown());
     host->State()->PlaylistOpenClick();
     QTest::qWait(1000);
     const QImage fullShot = Shot(full, "fullscreen");
     EXPECT_GT(Colours(fullShot, QRect(50, 100, 400, 300)), 20) << "the video fills the screen";
     // The mouse rests: only the picture is left.
-    full->TimerTick(full->mapToGlobal(QPoint(400, 400)));
+    full->TimerTick();
     EXPECT_FALSE(full->HeaderShown());
     EXPECT_FALSE(full->QueuePanel()->isVisible());
     Shot(full, "fullscreen-still");
