@@ -2,6 +2,7 @@
 //   StreamOpenToOpenEvent/<format>: StreamOpen of a local file until the open notification arrives.
 //   Mp3PlaybackCpu: process CPU time while a 128 kbit/s stereo MP3 plays, as a share of one core.
 
+#include "../EngineBenchSupport.h"
 #include "playback/PlayEngine.h"
 
 #include <QCoreApplication>
@@ -32,23 +33,6 @@ QString Media(const QString &name, const QStringList &codec, int seconds)
     return path;
 }
 
-bool Spin(const std::function<bool()> &cond, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer tick;
-    tick.start(10);
-    while (!cond() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return cond();
-}
-
-TEngineConfig Headless()
-{
-    TEngineConfig config;
-    config.AudioOutput = "null";
-    config.Video = TVideoRenderer::None;
-    return config;
-}
 
 double CpuSeconds()
 {

@@ -8,7 +8,10 @@
 #include "app/SingleInstance.h"
 #include "radio/RadioConfig.h"
 #include "remote/HeadlessRemote.h"
+#include "desktop/MprisService.h"
+#include "desktop/QtTranslations.h"
 #include "remote/RemoteControl.h"
+#include "remote/RemoteControlModel.h"
 #include "storage/DB.h"
 #include "storage/DatabaseError.h"
 #include "support/Clock.h"
@@ -17,6 +20,7 @@
 #include "support/Paths.h"
 #include "system/AppUpdate.h"
 #include "views/UpdateWindow.h"
+#include "views/PlayerHost.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -101,6 +105,7 @@ int RunTunelark(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tunelark");
     QApplication::setQuitOnLastWindowClosed(true);
+    InstallQtTranslations(app);
     // Number parsing in C libraries (the playback engine among them) expects a "." separator.
     std::setlocale(LC_NUMERIC, "C");
 
@@ -156,9 +161,17 @@ int RunTunelark(int argc, char **argv)
     // Created hidden; its server runs whether or not it is shown.
     TRemoteControl remoteControl(&db, window.Player());
     window.SetRemoteControl(&remoteControl);
+    // "/set_video_toggle" enters and leaves the window's full screen.
+    window.PlayerHost()->ConnectRemote(remoteControl.Model()->Player());
     // Without a screen the remote control is the way in: on for this run, its addresses printed.
     if (qEnvironmentVariableIsSet("TUNELARK_HEADLESS") && !StartHeadlessRemote(*remoteControl.Model(), std::cout, std::cerr))
         ::_exit(1);
+    // Media keys and desktop widgets reach the player through the session bus, when there is one.
+    TMprisService mpris(window.Player(), QDBusConnection::sessionBus());
+    mpris.OnRaise = [&window] { window.RestoreFromOtherInstance({}); };
+    mpris.OnQuit = [&window] { window.close(); };
+    if (!mpris.Register())
+        WriteLog(QStringLiteral("Media player interface not on the session bus: ") + mpris.ErrorText());
     window.SendFiles(FileArguments(QCoreApplication::arguments()));
     window.ShowAsStored();
     // The first activation asks whether the program is to be the default player.

@@ -15,6 +15,8 @@
 #include "views/ArtistTilesView.h"
 #include "views/CoverLookup.h"
 #include "system/ShellDrop.h"
+#include "views/PlayerHost.h"
+#include "views/PlayerViewState.h"
 #include "views/PlayerPanel.h"
 #include "views/SourcesWindow.h"
 #include "views/RadioView.h"
@@ -23,7 +25,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -69,18 +70,13 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     });
     connect(FCardNavigation, &TCardNavigation::UnsubscribeClicked, this, &TfMain::UnsubscribeTop);
 
-    // Its panel sits beside the sections.
-    FPlayerPanel = new TPlayerPanel(FPlayer);
-    auto *playerDock = new QDockWidget(QStringLiteral("Плеер"), this);
-    playerDock->setObjectName(QStringLiteral("PlayerDock"));
-    playerDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetClosable);
-    playerDock->setWidget(FPlayerPanel);
-    addDockWidget(Qt::RightDockWidgetArea, playerDock);
-    FPlayerDock = playerDock;
+    // The player's control heads the window; its panel drops down under it over the sections.
+    FPlayerHost = new TPlayerHost(FPlayer, this, central);
+    layout->insertWidget(0, FPlayerHost->Header());
     FDrop = new TShellDrop(FPlayer, this);
     setAcceptDrops(true);
     connect(FPlayer, &TPlayerFrame::BalloonShown, this, &TfMain::ShowBalloon);
-    connect(FPlayerPanel, &TPlayerPanel::GoToArtist, this, [this](const QString &mbid, int artistID, const QString &name) {
+    connect(PlayerPanel(), &TPlayerPanel::GoToArtist, this, [this](const QString &mbid, int artistID, const QString &name) {
         ArtistOpen(TArtistRef{artistID, mbid, name, false});
     });
     connect(FArtistTiles, &TArtistTilesView::ArtistClicked, this, [this](int index) {
@@ -100,6 +96,11 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
         if (QAbstractButton *button = FSectionButtons->button(section))
             button->setChecked(true);
     });
+}
+
+TPlayerPanel *TfMain::PlayerPanel() const
+{
+    return FPlayerHost->Panel();
 }
 
 QWidget *TfMain::CreateNavigationBar()
@@ -314,7 +315,7 @@ void TfMain::dragEnterEvent(QDragEnterEvent *event)
             setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
         activateWindow();
-        FPlayerDock->show();
+        FPlayerHost->State()->SetPanelOpen(true);
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
@@ -413,7 +414,7 @@ void TfMain::ShowMessage(const QString &text)
 
 void TfMain::ShowPlayerList()
 {
-    FPlayerPanel->ShowPlaylist(0);
+    PlayerPanel()->ShowPlaylist(0);
 }
 
 void TfMain::UnsubscribeTop()

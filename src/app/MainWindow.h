@@ -18,6 +18,7 @@ class QSystemTrayIcon;
 class TDB;
 class TLibrarySync;
 class TPlayerFrame;
+class TPlayerHost;
 class TPlayerPanel;
 class TfSources;
 class TArtistTilesView;
@@ -67,7 +68,9 @@ public:
     // The remote-control window, shown by the menu item "Пульт ДУ".
     void SetRemoteControl(QWidget *remoteControl);
     TPlayerFrame *Player() const { return FPlayer; }
-    TPlayerPanel *PlayerPanel() const { return FPlayerPanel; }
+    TPlayerPanel *PlayerPanel() const;
+    // The player's control, drop-down panel and full screen.
+    TPlayerHost *PlayerHost() const { return FPlayerHost; }
     // An item of the navigation bar's "Меню", standing in for the menus that come later.
     QAction *AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action);
     // The radio section: the saved radios are loaded and the view takes the section's layer; the
@@ -148,8 +151,7 @@ private:
     TLibrarySync *FSync = nullptr;
     TfSources *FSources = nullptr;
     TPlayerFrame *FPlayer = nullptr;
-    TPlayerPanel *FPlayerPanel = nullptr;
-    QWidget *FPlayerDock = nullptr;
+    TPlayerHost *FPlayerHost = nullptr;
     TShellDrop *FDrop = nullptr;
     TRadio *FRadio = nullptr;
     TRadioView *FRadioView = nullptr;

@@ -87,6 +87,16 @@ void TFFPlay::SetStreamPosition(int seconds)
     FEngine->Seek(double(seconds));
 }
 
+void TFFPlay::SetStreamVideo(bool on)
+{
+    FEngine->SetVideo(on);
+}
+
+bool TFFPlay::StreamHasVideo() const
+{
+    return FEngine->HasVideoTrack();
+}
+
 void TFFPlay::SetVolume(int volume)
 {
     FVolume = qBound(0, volume, 100);

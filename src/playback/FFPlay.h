@@ -24,6 +24,10 @@ public:
     int StreamPosition() const;
     void SetStreamPosition(int seconds);
 
+    // The picture of the open stream on or off, in place; whether it has one at all.
+    void SetStreamVideo(bool on);
+    bool StreamHasVideo() const;
+
     int Volume() const { return FVolume; }
     void SetVolume(int volume);
     bool ShowCursor() const { return FShowCursor; }

@@ -165,6 +165,7 @@ void TPlayEngine::StreamOpen(const QString &stream, int flags)
     }
     FLocal = local;
     FPause = false;
+    FVideoWanted = (flags & sfVideo) != 0;
     mpv_set_property_string(FHandle, "pause", "no");
 
     // Named arguments: the positions of loadfile's arguments differ between libmpv versions.
@@ -242,6 +243,53 @@ void TPlayEngine::Seek(double seconds)
     const char *args[] = {"seek", target.constData(), "absolute", nullptr};
     mpv_command_async(FHandle, 0, args);
     FPosition = seconds;
+}
+
+void TPlayEngine::SetVideo(bool on)
+{
+    if (FCurrentId == 0)
+        return;
+    FVideoWanted = on;
+    mpv_set_property_string(FHandle, "vid", on ? "auto" : "no");
+}
+
+void TPlayEngine::VideoOutputReady()
+{
+    if (FCurrentId == 0 || !FVideoWanted)
+        return;
+    mpv_set_property_string(FHandle, "vid", "no");
+    mpv_set_property_string(FHandle, "vid", "auto");
+}
+
+bool TPlayEngine::HasVideoTrack() const
+{
+    if (FCurrentId == 0 || !FLoaded)
+        return false;
+    int64_t count = 0;
+    if (mpv_get_property(FHandle, "track-list/count", MPV_FORMAT_INT64, &count) < 0)
+        return false;
+    for (int64_t i = 0; i < count; ++i) {
+        const QByteArray track = "track-list/" + QByteArray::number(i);
+        char *type = mpv_get_property_string(FHandle, (track + "/type").constData());
+        const bool video = type && qstrcmp(type, "video") == 0;
+        mpv_free(type);
+        // A cover picture inside a song is no video.
+        int albumArt = 0;
+        mpv_get_property(FHandle, (track + "/albumart").constData(), MPV_FORMAT_FLAG, &albumArt);
+        if (video && !albumArt)
+            return true;
+    }
+    return false;
+}
+
+bool TPlayEngine::VideoSelected() const
+{
+    if (FCurrentId == 0)
+        return false;
+    char *vid = mpv_get_property_string(FHandle, "vid");
+    const bool selected = vid && qstrcmp(vid, "no") != 0;
+    mpv_free(vid);
+    return selected;
 }
 
 void TPlayEngine::VideoResize()

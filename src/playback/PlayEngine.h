@@ -64,6 +64,17 @@ public:
     // A negative position means the start (libmpv would take it as counted from the end).
     void Seek(double seconds);
 
+    // Switches the picture of the open stream on or off in place, without reopening it.
+    void SetVideo(bool on);
+    // The open stream has a picture the engine can show (whether or not it is switched on).
+    bool HasVideoTrack() const;
+    // A picture is selected for the open stream.
+    bool VideoSelected() const;
+
+    // A view made its renderer (it does so once it first shows, and again after moving to another
+    // window): a picture wanted meanwhile, which the core could not show, is selected again.
+    void VideoOutputReady();
+
     void VideoResize();
     void ShowCursor(bool show);
 
@@ -115,6 +126,7 @@ private:
     bool FLoaded = false;
     bool FLocal = false;
     bool FPause = false;
+    bool FVideoWanted = false;
     double FPosition = 0;
     double FDuration = 0;
     qint64 FLastPositionTick = -1;

@@ -65,6 +65,11 @@ void TVideoGLView::initializeGL()
         return;
     }
     mpv_render_context_set_update_callback(FRender, &TVideoGLView::FrameReady, this);
+    // The context goes when the view moves to another window (full screen): so does the renderer,
+    // and a new one is made with the next context.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TVideoGLView::Release, Qt::UniqueConnection);
+    // A picture switched on before this view first showed found no renderer: it is shown now.
+    FEngine->VideoOutputReady();
 }
 
 void TVideoGLView::FrameReady(void *context)

@@ -557,10 +557,22 @@ void TPlayerFrame::SetTrackPosition(int seconds)
 void TPlayerFrame::SetShowVideo(bool value)
 {
     FShowVideo = value;
-    if (TTrackItem *entry = CurrentTrack()) {
-        entry->ShowVideo = value;
-        entry->Play();
+    TTrackItem *entry = CurrentTrack();
+    if (!entry) {
+        emit DisplayChanged();
+        return;
     }
+    entry->ShowVideo = value;
+    const TSourceItem *source = entry->Sources().SelectedItem();
+    if (source && source->SourceType == stYouTube) {
+        // The picture is another stream of the page: reopened where it was.
+        ReopenCurrent();
+    } else if (FFPlayPanel->StreamHasVideo()) {
+        // A stream with a picture of its own shows or hides it as it plays.
+        FFPlayPanel->SetStreamVideo(value);
+        ShowPicture(value);
+    }
+    // A stream of sound alone has nothing to show: it plays on untouched.
     emit DisplayChanged();
 }
 
@@ -569,9 +581,24 @@ void TPlayerFrame::SetHDToggle(bool value)
     FHDToggle = value;
     if (TTrackItem *entry = CurrentTrack()) {
         entry->FHD = value;
-        entry->Play();
+        const TSourceItem *source = entry->Sources().SelectedItem();
+        if (source && source->SourceType == stYouTube && entry->ShowVideo)
+            ReopenCurrent();
     }
     emit DisplayChanged();
+}
+
+void TPlayerFrame::ReopenCurrent()
+{
+    TTrackItem *entry = CurrentTrack();
+    if (!entry)
+        return;
+    if (FCurrentTrackStatus == tsPlay || FCurrentTrackStatus == tsPause) {
+        entry->StartPosition = FTrackPosition;
+        // A paused entry stays paused once its new stream opens.
+        FPauseFlag = FCurrentTrackStatus == tsPause;
+    }
+    entry->Play();
 }
 
 void TPlayerFrame::ShowButtons(bool playing)

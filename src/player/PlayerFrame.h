@@ -136,7 +136,8 @@ public:
     bool PlayButtonVisible() const { return FDisplay.PlayVisible; }
     bool PauseButtonVisible() const { return FDisplay.PauseVisible; }
     void PressPlayPause();
-    // The video and HD switches; with a current entry it restarts with them.
+    // The video and HD switches. A web video's page gives another stream: it is reopened where it
+    // was. A stream with a picture of its own shows or hides it in place; sound alone plays on.
     void SetShowVideo(bool value);
     bool ShowVideo() const { return FShowVideo; }
     void SetHDToggle(bool value);
@@ -253,6 +254,8 @@ private:
     void Renumber();
     void PlayIndex(int index);
     void RestartCurrent();
+    // Opens the current entry's source anew (another stream of the same page), resuming where it was.
+    void ReopenCurrent();
     void StreamOpened();
     void StreamClosed();
     void StreamPosition();

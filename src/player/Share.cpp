@@ -73,7 +73,7 @@ TShareMenuState ShareMenuState(const TSourceItem &source)
     const bool web = source.SourceType == stYouTube || source.SourceType == stSoundCloud;
     state.OpenEnabled = web || source.SourceType == stFile;
     state.FacebookEnabled = web;
-    state.OpenText = source.SourceType == stFile ? QStringLiteral("Открыть в проводнике") : QStringLiteral("Открыть в браузере");
+    state.OpenText = source.SourceType == stFile ? QStringLiteral("Открыть в файловом менеджере") : QStringLiteral("Открыть в браузере");
     return state;
 }
 

@@ -40,7 +40,7 @@ enum TShareAction : int {
 struct TShareMenuState {
     bool OpenEnabled = false;
     bool FacebookEnabled = false;
-    QString OpenText; // "Открыть в браузере" or, for a file, "Открыть в проводнике"
+    QString OpenText; // "Открыть в браузере" or, for a file, "Открыть в файловом менеджере"
 };
 TShareMenuState ShareMenuState(const TSourceItem &source);
 

@@ -4,7 +4,12 @@
 #include "player/PlayerFrame.h"
 #include "player/TrackItem.h"
 #include "support/Log.h"
-#include "views/Pictures.h"
+#include "views/CoverView.h"
+#include "views/IconButton.h"
+#include "views/PlayerBar.h"
+#include "views/PlayerControlLogic.h"
+#include "views/PlayerPanelLogic.h"
+#include "views/ThinScrollBar.h"
 #include "views/TrackRow.h"
 #include "views/ViewMessage.h"
 
@@ -17,17 +22,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSlider>
-#include <QStyle>
-#include <QStackedWidget>
-#include <QToolButton>
+#include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cmath>
+#include <QWheelEvent>
 
 namespace {
 
@@ -36,34 +36,13 @@ bool NonInteractive()
     return ViewsNonInteractive();
 }
 
-// The progress bar seeks where it is clicked.
-class TSeekBar : public QProgressBar {
-public:
-    TSeekBar(TPlayerFrame *player, QWidget *parent) : QProgressBar(parent), FPlayer(player)
-    {
-        setRange(0, 100);
-        setTextVisible(false);
-        setFixedHeight(8);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (FPlayer && width() > 0)
-            FPlayer->SetTrackPosition(int(std::lround(double(FPlayer->TrackLength()) * event->position().x() / width())));
-    }
-
-private:
-    QPointer<TPlayerFrame> FPlayer;
-};
-
-QToolButton *MenuButton(const QString &text, const QString &hint, QWidget *parent)
+void Paint(QWidget *widget, const QColor &colour)
 {
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(hint);
-    button->setAutoRaise(true);
-    return button;
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::WindowText, QColor(0xE6, 0xE6, 0xE6));
+    widget->setPalette(palette);
 }
 
 } // namespace
@@ -71,93 +50,74 @@ QToolButton *MenuButton(const QString &text, const QString &hint, QWidget *paren
 TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(parent), FPlayer(player)
 {
     setObjectName(QStringLiteral("PlayerPanel"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    setFocusPolicy(Qt::StrongFocus);
+    Paint(this, QColor(0x20, 0x20, 0x20));
 
-    FPicture = new QStackedWidget(this);
-    FCover = new QLabel(FPicture);
-    FCover->setAlignment(Qt::AlignCenter);
-    FCover->setMinimumHeight(120);
-    FPicture->addWidget(FCover);
-    if (player->FFPlay()) {
-        player->FFPlay()->setParent(FPicture);
-        FPicture->addWidget(player->FFPlay());
-    }
-    layout->addWidget(FPicture, 2);
-
-    auto *menuBar = new QHBoxLayout;
-    FPlaylistsButton = MenuButton(QStringLiteral("Плейлисты"), QStringLiteral("Плейлисты"), this);
+    FMenuBar = new QWidget(this);
+    Paint(FMenuBar, QColor(0x1D, 0x1D, 0x1D));
+    const int icon = 24;
+    FPlaylistsButton = new TIconButton(QStringLiteral("playlists"), QStringLiteral("Плейлисты"), icon, FMenuBar);
     FPlaylistsMenu = new QMenu(FPlaylistsButton);
-    FPlaylistsButton->setMenu(FPlaylistsMenu);
-    FPlaylistsButton->setPopupMode(QToolButton::InstantPopup);
     connect(FPlaylistsMenu, &QMenu::aboutToShow, this, &TPlayerPanel::RebuildPlaylistsMenu);
-    FFavourite = MenuButton(QStringLiteral("♡"), QStringLiteral("Добавить в плейлист избранных"), this);
-    FArtist = MenuButton(QStringLiteral("Артист"), QStringLiteral("Перейти к артисту"), this);
-    FVideo = MenuButton(QStringLiteral("Видео"), QStringLiteral("Показать/скрыть видео"), this);
-    FVideo->setCheckable(true);
-    FHD = MenuButton(QStringLiteral("HD"), QStringLiteral("HD"), this);
-    FHD->setCheckable(true);
-    FShare = MenuButton(QStringLiteral("Поделиться"), QStringLiteral("Поделиться"), this);
-    for (QToolButton *button : {FPlaylistsButton, FFavourite, FArtist, FVideo, FHD, FShare})
-        menuBar->addWidget(button);
-    layout->addLayout(menuBar);
-    connect(FFavourite, &QToolButton::clicked, player, &TPlayerFrame::ToggleFavourite);
-    connect(FVideo, &QToolButton::clicked, this, [this](bool on) {
-        if (FPlayer)
-            FPlayer->SetShowVideo(on);
+    connect(FPlaylistsButton, &TIconButton::clicked, this, [this] {
+        FPlaylistsMenu->popup(FPlaylistsButton->mapToGlobal(QPoint(0, FPlaylistsButton->height())));
     });
-    connect(FHD, &QToolButton::clicked, this, [this](bool on) {
-        if (FPlayer)
-            FPlayer->SetHDToggle(on);
+    FFavourite = new TIconButton(QStringLiteral("favourite_off"), QStringLiteral("Добавить в плейлист избранных"), icon, FMenuBar);
+    FArtist = new TIconButton(QStringLiteral("artist_disable"), QStringLiteral("Перейти к артисту"), icon, FMenuBar);
+    FVideo = new TIconButton(QStringLiteral("video_off"), QStringLiteral("Показать/скрыть видео"), icon, FMenuBar);
+    FShare = new TIconButton(QStringLiteral("share"), QStringLiteral("Поделиться"), icon, FMenuBar);
+    connect(FFavourite, &TIconButton::clicked, player, &TPlayerFrame::ToggleFavourite);
+    connect(FVideo, &TIconButton::clicked, this, [this] {
+        if (FPlayer && FPlayer->CurrentTrack())
+            FPlayer->SetShowVideo(!FPlayer->ShowVideo());
     });
-    connect(FArtist, &QToolButton::clicked, this, [this] {
+    connect(FArtist, &TIconButton::clicked, this, [this] {
         const TTrackItem *entry = FPlayer ? FPlayer->CurrentTrack() : nullptr;
-        if (entry)
+        if (entry && FArtist->IconName() != QLatin1String("artist_on"))
             emit GoToArtist(entry->ArtistMBID, entry->ArtistID, entry->OrigArtist().isEmpty() ? entry->Artist1() : entry->OrigArtist());
     });
-    connect(FShare, &QToolButton::clicked, this, &TPlayerPanel::ShowShareMenu);
+    connect(FShare, &TIconButton::clicked, this, &TPlayerPanel::ShowShareMenu);
 
-    FPlayingNow = new QLabel(this);
+    FArea = new QWidget(this);
+    Paint(FArea, Qt::black);
+    FCover = new TCoverView(FArea);
+    FLoading = new QLabel(QStringLiteral("Загрузка..."), FArea);
+    FLoading->setAlignment(Qt::AlignCenter);
+    FLoading->setStyleSheet(QStringLiteral("color: #9a9a9a"));
+    FVideoPanel = player->FFPlay();
+    if (FVideoPanel) {
+        FVideoPanel->setParent(FArea);
+        FVideoPanel->setFocusPolicy(Qt::NoFocus);
+        FVideoPanel->hide();
+    }
+    FAreaBar = new QWidget(FArea);
+    FAreaBar->setAttribute(Qt::WA_StyledBackground);
+    FAreaBar->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 130); color: #e6e6e6"));
+    FPlayingNow = new QLabel(FAreaBar);
     FPlayingNow->setObjectName(QStringLiteral("PlayingNow1"));
-    FTimeRemain = new QLabel(this);
-    auto *titleLine = new QHBoxLayout;
-    titleLine->addWidget(FPlayingNow, 1);
-    titleLine->addWidget(FTimeRemain);
-    layout->addLayout(titleLine);
-    FNavigate = new TSeekBar(player, this);
-    layout->addWidget(FNavigate);
-
-    auto *controls = new QHBoxLayout;
-    FPrev = new QPushButton(style()->standardIcon(QStyle::SP_MediaSkipBackward), QString(), this);
-    FPlay = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QString(), this);
-    FPause = new QPushButton(style()->standardIcon(QStyle::SP_MediaPause), QString(), this);
-    FNext = new QPushButton(style()->standardIcon(QStyle::SP_MediaSkipForward), QString(), this);
-    FShuffle = MenuButton(QStringLiteral("Случайно"), QStringLiteral("Случайный трек"), this);
-    FShuffle->setCheckable(true);
-    FMute = MenuButton(QString(), QStringLiteral("Звук"), this);
-    FVolume = new QSlider(Qt::Horizontal, this);
-    FVolume->setRange(0, 100);
-    FVolume->setFixedWidth(96);
-    for (QWidget *widget : std::initializer_list<QWidget *>{FPrev, FPlay, FPause, FNext, FShuffle})
-        controls->addWidget(widget);
-    controls->addStretch(1);
-    controls->addWidget(FMute);
-    controls->addWidget(FVolume);
-    layout->addLayout(controls);
-    connect(FPrev, &QPushButton::clicked, player, &TPlayerFrame::Previous);
-    connect(FPlay, &QPushButton::clicked, player, &TPlayerFrame::Play);
-    connect(FPause, &QPushButton::clicked, player, &TPlayerFrame::Pause);
-    connect(FNext, &QPushButton::clicked, player, &TPlayerFrame::Next);
-    connect(FShuffle, &QToolButton::clicked, player, &TPlayerFrame::SetShuffle);
-    connect(FMute, &QToolButton::clicked, player, &TPlayerFrame::Mute);
-    connect(FVolume, &QSlider::sliderMoved, player, &TPlayerFrame::SetVolume);
-    connect(FVolume, &QSlider::valueChanged, this, [this](int value) {
-        if (FPlayer && FPlayer->Volume() != value)
-            FPlayer->SetVolume(value);
+    FPlayingNow->setStyleSheet(QStringLiteral("background: transparent"));
+    FTimeRemain = new QLabel(FAreaBar);
+    FTimeRemain->setObjectName(QStringLiteral("TimeRemain"));
+    FTimeRemain->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FTimeRemain->setStyleSheet(QStringLiteral("background: transparent; color: #9a9a9a"));
+    FHD = new TIconButton(QStringLiteral("hd_off"), QStringLiteral("HD"), 20, FAreaBar);
+    FHD->hide();
+    FFullScreen = new TIconButton(QStringLiteral("fullscreen"), QStringLiteral("Во весь экран"), 18, FAreaBar);
+    connect(FHD, &TIconButton::clicked, this, [this] {
+        if (FPlayer)
+            FPlayer->SetHDToggle(!FPlayer->HDToggle());
     });
+    connect(FFullScreen, &TIconButton::clicked, this, &TPlayerPanel::FullScreenClicked);
+
+    FNavigate = new TPlayerBar(TPlayerBar::bsPanel, this);
+    FNavigate->OnPress = [this](int x) {
+        if (FPlayer && FPlayer->FFPlay())
+            FPlayer->SetTrackPosition(TPlayerControlLogic::SeekSeconds(x, FNavigate->width(), FPlayer->FFPlay()->StreamDuration()));
+    };
 
     FPlaylistBar = new QWidget(this);
     auto *playlistLayout = new QHBoxLayout(FPlaylistBar);
+    playlistLayout->setContentsMargins(8, 4, 8, 4);
     FPlaylistName = new QLineEdit(FPlaylistBar);
     FPlaylistDelete = new QPushButton(QStringLiteral("Удалить"), FPlaylistBar);
     auto *back = new QPushButton(QStringLiteral("Плеер"), FPlaylistBar);
@@ -165,7 +125,6 @@ TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(pare
     playlistLayout->addWidget(FPlaylistDelete);
     playlistLayout->addWidget(back);
     FPlaylistBar->hide();
-    layout->addWidget(FPlaylistBar);
     connect(back, &QPushButton::clicked, this, [this] { ShowPlaylist(0); });
     connect(FPlaylistDelete, &QPushButton::clicked, this, &TPlayerPanel::DeletePlaylist);
     connect(FPlaylistName, &QLineEdit::editingFinished, this, [this] {
@@ -178,16 +137,26 @@ TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(pare
         }
     });
 
-    FQueueArea = new QScrollArea(this);
+    FQueueBox = new QWidget(this);
+    FQueueBox->setObjectName(QStringLiteral("Queue"));
+    Paint(FQueueBox, QColor(0x20, 0x20, 0x20));
+    FQueueBox->installEventFilter(this);
+    FQueueArea = new QScrollArea(FQueueBox);
+    FQueueArea->setFrameShape(QFrame::NoFrame);
     FQueueArea->setWidgetResizable(true);
+    // The thin bar of its own stands for both of the list's bars.
     FQueueArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FQueueArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FQueueArea->viewport()->installEventFilter(this);
+    Paint(FQueueArea->viewport(), QColor(0x20, 0x20, 0x20));
     FQueue = new QWidget(FQueueArea);
+    Paint(FQueue, QColor(0x20, 0x20, 0x20));
     FQueueLayout = new QVBoxLayout(FQueue);
-    FQueueLayout->setContentsMargins(0, 0, 0, 0);
+    FQueueLayout->setContentsMargins(TPlayerPanelLogic::RowMargin, 0, TPlayerPanelLogic::RowMargin, 0);
     FQueueLayout->setSpacing(0);
     FQueueLayout->addStretch(1);
     FQueueArea->setWidget(FQueue);
-    layout->addWidget(FQueueArea, 3);
+    FThinBar = new TThinScrollBar(FQueueArea->verticalScrollBar(), FQueueBox);
 
     connect(player, &TPlayerFrame::DisplayChanged, this, &TPlayerPanel::RefreshDisplay);
     connect(player, &TPlayerFrame::QueueChanged, this, [this] {
@@ -201,6 +170,7 @@ TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(pare
             FRetryBox->close();
     });
     connect(player, &TPlayerFrame::MessageShown, this, [this](const QString &text) { ShowViewMessage(this, text); });
+    resize(400, 700);
     RebuildQueue();
     RefreshDisplay();
 }
@@ -208,8 +178,13 @@ TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(pare
 TPlayerPanel::~TPlayerPanel()
 {
     // The stream panel belongs to the player, which outlives this view or frees it itself.
-    if (FPlayer && FPlayer->FFPlay())
-        FPlayer->FFPlay()->setParent(nullptr);
+    if (FVideoPanel && FVideoPanel->parentWidget() == FArea)
+        FVideoPanel->setParent(nullptr);
+}
+
+QList<TIconButton *> TPlayerPanel::MenuIcons() const
+{
+    return {FPlaylistsButton, FFavourite, FArtist, FVideo, FShare};
 }
 
 int TPlayerPanel::RowCount() const
@@ -219,12 +194,81 @@ int TPlayerPanel::RowCount() const
 
 QString TPlayerPanel::PlayingNowText() const
 {
-    return FPlayingNow->text();
+    return FPlayingNowText;
 }
 
-bool TPlayerPanel::PlayButtonVisible() const
+QString TPlayerPanel::TimeRemainText() const
 {
-    return !FPlay->isHidden();
+    return FTimeRemain->text();
+}
+
+void TPlayerPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Arrange();
+}
+
+void TPlayerPanel::Arrange()
+{
+    const int w = width();
+    FMenuBar->setGeometry(0, 0, w, MenuBarHeight);
+    const QList<TIconButton *> icons = MenuIcons();
+    const QList<int> lefts = TPlayerPanelLogic::MenuIconLefts(w, int(icons.size()));
+    for (int i = 0; i < icons.size(); ++i)
+        icons[i]->setGeometry(lefts[i], (MenuBarHeight - TPlayerPanelLogic::MenuIconWidth) / 2,
+                              TPlayerPanelLogic::MenuIconWidth, TPlayerPanelLogic::MenuIconWidth);
+
+    const int picture = TPlayerPanelLogic::PictureHeight(w);
+    const int area = picture + AreaBarHeight;
+    int y = MenuBarHeight;
+    if (FShownPlaylist == 0) {
+        FArea->setGeometry(0, y, w, area);
+        FCover->setGeometry(0, 0, w, area);
+        FLoading->setGeometry(0, 0, w, picture);
+        if (FVideoPanel && !FVideoReleased)
+            FVideoPanel->setGeometry(0, 0, w, picture);
+        FAreaBar->setGeometry(0, picture, w, AreaBarHeight);
+        const int buttons = 2 * 24 + 8;
+        const int time = 100;
+        FPlayingNow->setFixedSize(qMax(0, w - 8 - time - buttons - 8), AreaBarHeight);
+        FPlayingNow->setText(FPlayingNow->fontMetrics().elidedText(FPlayingNowText, Qt::ElideRight, FPlayingNow->width()));
+        FPlayingNow->move(8, 0);
+        FTimeRemain->setFixedSize(time, AreaBarHeight);
+        FTimeRemain->move(w - buttons - time - 4, 0);
+        FHD->setGeometry(w - buttons, 2, 22, 22);
+        FFullScreen->setGeometry(w - 28, 2, 22, 22);
+        y += area;
+        FNavigate->setGeometry(0, y, w, FNavigate->height());
+        y += FNavigate->height();
+    } else {
+        FPlaylistBar->setGeometry(0, y, w, 36);
+        y += 36;
+    }
+    if (!FQueueReleased)
+        FQueueBox->setGeometry(0, y, w, qMax(0, height() - y));
+}
+
+bool TPlayerPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!FQueueArea || !FThinBar)
+        return QWidget::eventFilter(watched, event);
+    if (watched == FQueueBox && event->type() == QEvent::Resize) {
+        FQueueArea->setGeometry(0, 0, FQueueBox->width(), FQueueBox->height());
+        FThinBar->setGeometry(FQueueBox->width() - TPlayerPanelLogic::ScrollBarWidth, 0, TPlayerPanelLogic::ScrollBarWidth,
+                              FQueueBox->height());
+        FThinBar->raise();
+    } else if (watched == FQueueArea->viewport() && event->type() == QEvent::Wheel) {
+        // A notch moves the queue by one row and lands on a row's edge.
+        FWheelRest += static_cast<QWheelEvent *>(event)->angleDelta().y();
+        const int notches = FWheelRest / 120;
+        FWheelRest %= 120;
+        if (notches != 0) {
+            QScrollBar *bar = FQueueArea->verticalScrollBar();
+            bar->setValue(TPlayerPanelLogic::WheelTarget(bar->value(), -notches, bar->maximum()));
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TPlayerPanel::RefreshDisplay()
@@ -232,30 +276,79 @@ void TPlayerPanel::RefreshDisplay()
     if (!FPlayer)
         return;
     const TPlayerDisplay &display = FPlayer->Display();
-    FPlayingNow->setText(display.PlayingNow);
-    FTimeRemain->setText(display.TimeRemain);
-    FNavigate->setValue(display.Progress);
-    FPlay->setHidden(!display.PlayVisible);
-    FPause->setHidden(!display.PauseVisible);
-    FPicture->setCurrentIndex(display.PictureShown && FPicture->count() > 1 ? 1 : 0);
-    if (display.Cover.isEmpty()) {
-        FCover->clear();
-    } else {
-        const int side = std::max(120, std::min(FCover->width(), FCover->height()) - 8);
-        const QImage cover = display.CoverPicture.isNull() ? AlbumBlankPicture(side)
-                                                           : CutToProportion(display.CoverPicture, ip1x1)
-                                                                 .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        FCover->setPixmap(QPixmap::fromImage(cover));
+    if (display.PlayingNow != FPlayingNowText) {
+        FPlayingNowText = display.PlayingNow;
+        FPlayingNow->setText(FPlayingNow->fontMetrics().elidedText(FPlayingNowText, Qt::ElideRight, FPlayingNow->width()));
     }
+    FTimeRemain->setText(display.TimeRemain);
+    FNavigate->SetPercent(display.Progress);
+    const bool picture = display.PictureShown && FVideoPanel;
+    if (picture != FPictureShown || !FPictureApplied) {
+        FPictureShown = picture;
+        FPictureApplied = true;
+        FCover->setVisible(!picture);
+        // "Загрузка..." lies behind the picture until its first frame covers it.
+        FLoading->setVisible(picture);
+        if (FVideoPanel && !FVideoReleased)
+            FVideoPanel->setVisible(picture);
+    }
+    FCover->SetCover(display.Cover, display.CoverPicture);
     FHD->setVisible(display.HDVisible);
-    FHD->setChecked(FPlayer->HDToggle());
-    FVideo->setChecked(FPlayer->ShowVideo());
-    FFavourite->setText(display.FavouriteOn ? QStringLiteral("♥") : QStringLiteral("♡"));
-    FArtist->setEnabled(display.ArtistEnabled);
-    FShuffle->setChecked(FPlayer->Shuffle());
-    FMute->setIcon(style()->standardIcon(FPlayer->Volume() == 0 ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
-    if (FVolume->value() != FPlayer->Volume())
-        FVolume->setValue(FPlayer->Volume());
+    FHD->SetIconName(FPlayer->HDToggle() ? QStringLiteral("hd_on") : QStringLiteral("hd_off"));
+    FVideo->SetIconName(FPlayer->ShowVideo() ? QStringLiteral("video_on") : QStringLiteral("video_off"));
+    FFavourite->SetIconName(display.FavouriteOn ? QStringLiteral("favourite_on") : QStringLiteral("favourite_off"));
+    const TTrackItem *entry = FPlayer->CurrentTrack();
+    QString artist = QStringLiteral("artist_disable");
+    if (display.ArtistEnabled && entry)
+        artist = ArtistShown && ArtistShown(entry->ArtistID, entry->ArtistMBID) ? QStringLiteral("artist_on") : QStringLiteral("artist_off");
+    FArtist->SetIconName(artist);
+    if (FArtist->isEnabled() != display.ArtistEnabled)
+        FArtist->setEnabled(display.ArtistEnabled);
+}
+
+void TPlayerPanel::ScrollToCurrent()
+{
+    if (!FPlayer || FShownPlaylist != 0)
+        return;
+    const TTrackItem *entry = FPlayer->CurrentTrack();
+    for (TTrackRow *row : FQueue->findChildren<TTrackRow *>(QString(), Qt::FindDirectChildrenOnly))
+        if (row->Item() == entry && entry) {
+            FQueue->layout()->activate();
+            FQueueArea->ensureWidgetVisible(row, 0, 0);
+            return;
+        }
+}
+
+QWidget *TPlayerPanel::ReleaseVideo()
+{
+    FVideoReleased = true;
+    return FVideoPanel;
+}
+
+void TPlayerPanel::ReclaimVideo()
+{
+    FVideoReleased = false;
+    if (FVideoPanel) {
+        FVideoPanel->setParent(FArea);
+        FVideoPanel->stackUnder(FAreaBar);
+    }
+    FPictureApplied = false; // shown anew as the display says
+    Arrange();
+    RefreshDisplay();
+}
+
+QWidget *TPlayerPanel::ReleaseQueue()
+{
+    FQueueReleased = true;
+    return FQueueBox;
+}
+
+void TPlayerPanel::ReclaimQueue()
+{
+    FQueueReleased = false;
+    FQueueBox->setParent(this);
+    FQueueBox->show();
+    Arrange();
 }
 
 void TPlayerPanel::FillRows(const QList<TTrackItem *> &items)
@@ -287,8 +380,10 @@ void TPlayerPanel::ShowPlaylist(int playlistID)
         FPlaylistRows->deleteLater();
     FPlaylistRows = nullptr;
     FShownPlaylist = playlistID;
-    FPicture->setVisible(playlistID == 0);
+    FArea->setVisible(playlistID == 0);
+    FNavigate->setVisible(playlistID == 0);
     FPlaylistBar->setVisible(playlistID != 0);
+    Arrange();
     if (playlistID == 0 || !FPlayer) {
         RebuildQueue();
         return;
@@ -317,7 +412,6 @@ void TPlayerPanel::ShowPlaylist(int playlistID)
     }
     FillRows(rows);
 }
-
 void TPlayerPanel::RebuildPlaylistsMenu()
 {
     FPlaylistsMenu->clear();

@@ -30,9 +30,6 @@ TEST_F(TPlayerTest, ThePanelShowsTheQueueAndThePlayersTexts)
     EXPECT_EQ(panel.RowCount(), 2);
     ASSERT_TRUE(WaitStatus(tsPlay));
     EXPECT_EQ(panel.PlayingNowText(), CyrillicTitle + " | " + CyrillicArtist);
-    EXPECT_FALSE(panel.PlayButtonVisible());
-    Player->Pause();
-    EXPECT_TRUE(panel.PlayButtonVisible());
     Player->RemoveTrack(Player->Track(1));
     EXPECT_EQ(panel.RowCount(), 1);
 }

@@ -24,6 +24,22 @@ QString LongTone()
     return path;
 }
 
+QString LongVideo()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath("long-video.mkv");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x180:d=12:r=10", "-f", "lavfi", "-i",
+                                "sine=frequency=330:duration=12:sample_rate=8000", "-c:v", "mpeg4", "-c:a", "libvorbis",
+                                "-shortest", file});
+        if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+            ADD_FAILURE() << "ffmpeg could not make the long video";
+        return file;
+    }();
+    return path;
+}
+
 TEngineConfig TestEngine()
 {
     TEngineConfig config;

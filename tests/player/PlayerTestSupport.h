@@ -15,6 +15,9 @@
 // A 12-second tone, made once: long enough to tell a resume from a start.
 QString LongTone();
 
+// A 12-second moving test picture with a tone, made once.
+QString LongVideo();
+
 // The engine as the tests run it: no sound device, no picture.
 TEngineConfig TestEngine();
 

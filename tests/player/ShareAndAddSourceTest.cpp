@@ -57,7 +57,7 @@ TEST(ShareMenu, OpenAndFacebookFollowTheKind)
     const QList<std::tuple<TSourceType, bool, bool, QString>> cases = {
         {stYouTube, true, true, "Открыть в браузере"},
         {stSoundCloud, true, true, "Открыть в браузере"},
-        {stFile, true, false, "Открыть в проводнике"},
+        {stFile, true, false, "Открыть в файловом менеджере"},
         {stVK, false, false, "Открыть в браузере"},
         {stRadioStream, false, false, "Открыть в браузере"},
     };

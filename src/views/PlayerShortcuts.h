@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+class TPlayerFrame;
+class TPlayerViewState;
+
+// The player's keys in a window: Space plays or pauses, Escape leaves full screen or closes the open
+// panel, and the keyboard's media keys, where the desktop hands them to the window.
+class TPlayerShortcuts : public QObject {
+    Q_OBJECT
+public:
+    TPlayerShortcuts(QWidget *window, TPlayerFrame *player, TPlayerViewState *state);
+
+private:
+    QPointer<TPlayerFrame> FPlayer;
+    QPointer<TPlayerViewState> FState;
+};
