@@ -510,7 +510,8 @@ void TArtistCardFrame::LoadVideos()
                     auto *video = new TVideoItem(this);
                     video->setObjectName(QStringLiteral("VideoItem") + QString::number(i));
                     video->Tag = int(i);
-                    video->Title = snippet.Str(QStringLiteral("title"));
+                    // The service sends titles HTML-escaped ("World&#39;s").
+                    video->Title = HtmlToText(snippet.Str(QStringLiteral("title")));
                     video->Stream = video->VideoURL = watch + item.Obj(QStringLiteral("id")).Str(QStringLiteral("videoId"));
                     video->ArtistID = ArtistID;
                     video->ArtistMBID = FMBIDArtist;

@@ -92,6 +92,7 @@ TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(pare
     connect(FPlaylistsMenu, &QMenu::aboutToShow, this, &TPlayerPanel::RebuildPlaylistsMenu);
     FFavourite = MenuButton(QStringLiteral("♡"), QStringLiteral("Добавить в плейлист избранных"), this);
     FArtist = MenuButton(QStringLiteral("Артист"), QStringLiteral("Перейти к артисту"), this);
+    FArtist->setObjectName(QStringLiteral("ArtistButton"));
     FVideo = MenuButton(QStringLiteral("Видео"), QStringLiteral("Показать/скрыть видео"), this);
     FVideo->setCheckable(true);
     FHD = MenuButton(QStringLiteral("HD"), QStringLiteral("HD"), this);

@@ -288,7 +288,10 @@ TEST_F(ArtistCardTest, SubscribeAndUnsubscribe)
     EXPECT_EQ(Host.Calls, QStringList{QStringLiteral("Message Дождись загрузки альбомов")});
     EXPECT_EQ(Count("Artist"), 0);
     Host.Calls.clear();
-    ASSERT_TRUE(WaitFor([&] { return card->Albums().size() == 2 && !card->Albums()[1]->LoadingImage(); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return card->Albums().size() == 2 && !card->Albums()[0]->LoadingImage() && !card->Albums()[1]->LoadingImage();
+    }));
+    ASSERT_FALSE(card->Albums()[0]->Picture().IsNull());
 
     ASSERT_TRUE(card->Subscribe());
     const int id = card->ArtistID;

@@ -7,7 +7,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QThread>
 #include <QWidget>
@@ -107,19 +110,38 @@ int TViewsFixture::AddTrack(int releaseId, int number, const QString &title, int
     return Scalar(QStringLiteral("SELECT max(id) FROM Track")).toInt();
 }
 
+QByteArray VariedPicture(int width, int height, int seed, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient back(0, 0, width, height);
+    back.setColorAt(0, QColor::fromHsv((seed * 47) % 360, 110, 200));
+    back.setColorAt(1, QColor::fromHsv((seed * 47 + 60) % 360, 160, 90));
+    painter.fillRect(image.rect(), back);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv((seed * 47 + 180) % 360, 90, 235, 200));
+    painter.drawEllipse(QPoint(width / 2, height / 2), std::min(width, height) / 3, std::min(width, height) / 3);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
 void TViewsFixture::WriteArtistPicture(int artistId, const char *format)
 {
     const QString ext = QString::fromLatin1(format).toLower();
     QFile file(Paths().ArtistImageFolder + QString::number(artistId) + u'.' + ext);
     file.open(QIODevice::WriteOnly);
-    file.write(EncodedImage(400, 300, format));
+    file.write(VariedPicture(400, 300, artistId, format));
 }
 
 void TViewsFixture::WriteAlbumPicture(int albumId)
 {
     QFile file(Paths().AlbumImageFolder + QString::number(albumId) + QStringLiteral(".jpg"));
     file.open(QIODevice::WriteOnly);
-    file.write(EncodedImage(300, 300, "JPG"));
+    file.write(VariedPicture(300, 300, albumId + 3, "JPG"));
 }
 
 void TViewsFixture::YouTubeSearch()

@@ -12,6 +12,9 @@
 
 class QWidget;
 
+// A JPEG or PNG of a gradient and a disc whose colours follow the seed (tiles tell apart on screenshots).
+QByteArray VariedPicture(int width, int height, int seed, const char *format);
+
 // Processes events until cond holds; false after timeoutMs.
 bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 20000);
 
