@@ -12,6 +12,7 @@
 #include "views/ArtistCardsView.h"
 #include "views/ArtistTilesView.h"
 #include "views/CoverLookup.h"
+#include "views/ViewServices.h"
 #include "views/PlayerPanel.h"
 
 #include <QButtonGroup>
@@ -325,7 +326,10 @@ void TfMain::UnsubscribeTop()
                        QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    const QString name = card->FArtistName;
     FCards->Unsubscribe();
+    if (lastfm)
+        RemoveArtistFromLastFM(name, FDB.GetSetting(SettingsKeys::LastFMSessionKey));
     RefreshNewAlbums();
     RefreshNewConcerts();
 }

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -118,6 +119,11 @@ TArtistCardWidget::TArtistCardWidget(TArtistCardFrame *card, QWidget *parent) : 
         connect(card, &TArtistCardFrame::AlbumPlayChanged, this, [this] {
             SyncAlbumPlay();
             Relayout();
+            // The opened album comes into view once it has its width.
+            QTimer::singleShot(TAlbumPlayFrame::AnimationMs + 2 * TAlbumPlayFrame::FrameMs, this, [this] {
+                if (FAlbumPlay && FAlbumPlay->isVisible())
+                    FScroll->ensureWidgetVisible(FAlbumPlay, 0, 0);
+            });
         });
         for (int b = 0; b < TArtistCardFrame::cbCount; ++b)
             RebuildBlock(b);
