@@ -31,23 +31,6 @@ protected:
     }
 };
 
-class TClickLabel : public QLabel {
-public:
-    TClickLabel(std::function<void()> onClick, QWidget *parent) : QLabel(parent), FOnClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            FOnClick();
-    }
-
-private:
-    std::function<void()> FOnClick;
-};
 
 } // namespace
 
