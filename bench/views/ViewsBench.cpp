@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 
 namespace {
@@ -94,6 +95,14 @@ TStats Stats(QList<double> values)
 double Ms(const QElapsedTimer &timer)
 {
     return timer.nsecsElapsed() / 1e6;
+}
+
+// CPU time of this thread: on a machine shared with other work, what a paint costs, apart from waits.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 class TNoHost : public ICardHost {
@@ -168,23 +177,29 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QElapsedTimer fill;
         fill.start();
+        const double fillCpu0 = ThreadCpuMs();
         list.Fill(db);
         view.viewport()->repaint();
         const double fillMs = Ms(fill);
+        const double fillCpu = ThreadCpuMs() - fillCpu0;
 
         // A screen of scrolling: the paint of the new screen, before and after the pictures arrived.
         const int screen = view.viewport()->width();
-        QList<double> blankPaints, picturePaints;
+        QList<double> blankPaints, picturePaints, blankCpu, pictureCpu;
         for (int i = 1; i <= 20; ++i) {
             view.horizontalScrollBar()->setValue(i * screen);
             QElapsedTimer paint;
             paint.start();
+            double cpu = ThreadCpuMs();
             view.viewport()->repaint();
+            blankCpu << ThreadCpuMs() - cpu;
             blankPaints << Ms(paint);
             TPictureJob::WaitIdle(10000);
             QElapsedTimer again;
             again.start();
+            cpu = ThreadCpuMs();
             view.viewport()->repaint();
+            pictureCpu << ThreadCpuMs() - cpu;
             picturePaints << Ms(again);
         }
         // End to end in steps of a screen: the pictures held never exceed the visible part plus the margin.
@@ -201,10 +216,14 @@ int main(int argc, char **argv)
         const int columnsInReach = (screen + 2 * TArtistTilesView::PictureMargin) / grid.Step() + 2;
         const TStats blank = Stats(blankPaints);
         const TStats pictures = Stats(picturePaints);
+        const TStats blankC = Stats(blankCpu);
+        const TStats picturesC = Stats(pictureCpu);
         std::printf("\nМои артисты, tile area %dx%d: %d rows of %d px\n", size.width(), size.height(), grid.Rows, grid.Size);
-        std::printf("  fill (ArtistSelect of 10,000 rows) + first paint: %.1f ms\n", fillMs);
-        std::printf("  paint of one scrolled screen: mean %.2f ms, p95 %.2f, max %.2f (pictures not yet read)\n", blank.Mean, blank.P95, blank.Max);
-        std::printf("  paint of one scrolled screen: mean %.2f ms, p95 %.2f, max %.2f (pictures shown)\n", pictures.Mean, pictures.P95, pictures.Max);
+        std::printf("  fill (ArtistSelect of 10,000 rows) + first paint: wall %.1f ms, CPU %.1f ms\n", fillMs, fillCpu);
+        std::printf("  paint of one scrolled screen, pictures not yet read: wall mean %.2f ms, p95 %.2f; CPU mean %.2f ms, max %.2f\n",
+                    blank.Mean, blank.P95, blankC.Mean, blankC.Max);
+        std::printf("  paint of one scrolled screen, pictures shown:       wall mean %.2f ms, p95 %.2f; CPU mean %.2f ms, max %.2f\n",
+                    pictures.Mean, pictures.P95, picturesC.Mean, picturesC.Max);
         std::printf("  pictures held while scrolling end to end: at most %d (bound %d tiles), %.1f MB\n", maxHeld,
                     columnsInReach * grid.Rows, maxBytes / 1048576.0);
     }
@@ -212,10 +231,11 @@ int main(int argc, char **argv)
     // ---- an artist card of 50 albums, up to its first paint
     {
         TNoHost host;
-        QList<double> opens;
+        QList<double> opens, opensCpu;
         for (int run = 0; run < 10; ++run) {
             QElapsedTimer open;
             open.start();
+            const double cpu = ThreadCpuMs();
             auto *card = new TArtistCardFrame(&db, nullptr, &host);
             card->FMBIDArtist = QStringLiteral("aaaaaaaa-1111-2222-3333-444444444444");
             card->FArtistName = QStringLiteral("Аквариум");
@@ -226,14 +246,17 @@ int main(int argc, char **argv)
             widget->show();
             widget->repaint();
             opens << Ms(open);
+            opensCpu << ThreadCpuMs() - cpu;
             TPictureJob::WaitIdle(10000);
             delete widget;
             delete card;
             QCoreApplication::processEvents();
         }
         const TStats stats = Stats(opens);
-        std::printf("\nArtist card with 50 library albums, 1500x940: first paint mean %.1f ms, max %.1f ms (10 runs)\n",
-                    stats.Mean, stats.Max);
+        const TStats cpu = Stats(opensCpu);
+        std::printf("\nArtist card with 50 library albums, 1500x940, up to its first paint (10 runs): wall mean %.1f ms, max %.1f;"
+                    " CPU mean %.1f ms, max %.1f\n",
+                    stats.Mean, stats.Max, cpu.Mean, cpu.Max);
     }
     return 0;
 }
