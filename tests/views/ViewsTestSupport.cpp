@@ -71,8 +71,9 @@ void TViewsFixture::LastFM(const QString &method, const QString &fixture, const 
     for (const QRegularExpressionMatch &match : picture.globalMatch(QString::fromUtf8(body))) {
         const QString path = match.captured(0);
         const QString ext = path.section(u'.', -1).toLower();
-        Fake.Route("GET", path, ext == u"png" ? TFakeReply::Text(EncodedImage(300, 200, "PNG"), 200, "image/png")
-                                              : TFakeReply::Text(EncodedImage(300, 200, "JPG"), 200, "image/jpeg"));
+        const int seed = int(qHash(path) % 997);
+        Fake.Route("GET", path, ext == u"png" ? TFakeReply::Text(VariedPicture(300, 200, seed, "PNG"), 200, "image/png")
+                                              : TFakeReply::Text(VariedPicture(300, 200, seed, "JPG"), 200, "image/jpeg"));
     }
     Fake.Route("GET", "/2.0/", TFakeReply::Text(body, 200, "application/json"), {{"method", method}});
 }
