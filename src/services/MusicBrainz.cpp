@@ -297,9 +297,13 @@ bool TMBReleaseGroup::IsOfficial() const
 
 void TMBReleaseGroups::Search(const QString &albumName)
 {
+    SearchQuery(QStringLiteral("release:") + albumName);
+}
+
+void TMBReleaseGroups::SearchQuery(const QString &query)
+{
     FItems.clear();
-    const QByteArray body = MusicBrainzSpacedGet(QStringLiteral("/ws/2/release-group/?query=release:")
-                                                 + UrlEncode(EscapeSlash(albumName)));
+    const QByteArray body = MusicBrainzSpacedGet(QStringLiteral("/ws/2/release-group/?query=") + UrlEncode(EscapeSlash(query)));
     const QList<TXmlNode> children = DocumentElement(body).Child(QStringLiteral("release-group-list")).Children();
     FItems.resize(static_cast<size_t>(children.size()));
     for (qsizetype i = 0; i < children.size(); ++i) {
