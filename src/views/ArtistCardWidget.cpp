@@ -52,6 +52,7 @@ TArtistCardWidget::TArtistCardWidget(TArtistCardFrame *card, QWidget *parent) : 
     FScroll->setWidgetResizable(false);
     FScroll->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(FScroll, 1);
+    FScroll->viewport()->installEventFilter(this);
     FContent = new QWidget;
     FContent->setAutoFillBackground(true);
     FContent->setPalette(light);
@@ -296,4 +297,11 @@ void TArtistCardWidget::ShowRegionMenu()
         FCard->SetRegionFilter(true);
     else if (chosen == all)
         FCard->SetRegionFilter(false);
+}
+
+bool TArtistCardWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FScroll->viewport() && event->type() == QEvent::Resize)
+        Relayout();
+    return QWidget::eventFilter(watched, event);
 }

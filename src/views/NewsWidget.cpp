@@ -147,6 +147,7 @@ TNewsWidget::TNewsWidget(TNewsTab *news, QWidget *parent) : QWidget(parent), FNe
     FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScroll->setWidgetResizable(false);
     layout->addWidget(FScroll, 1);
+    FScroll->viewport()->installEventFilter(this);
     FContent = new QWidget;
     FContent->setAutoFillBackground(true);
     FContent->setPalette(light);
@@ -303,4 +304,11 @@ void TNewsWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     Relayout();
+}
+
+bool TNewsWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FScroll->viewport() && event->type() == QEvent::Resize)
+        Relayout();
+    return QWidget::eventFilter(watched, event);
 }

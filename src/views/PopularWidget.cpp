@@ -53,6 +53,7 @@ TPopularWidget::TPopularWidget(TPopular *popular, QWidget *parent) : QWidget(par
     FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScroll->setWidgetResizable(false);
     layout->addWidget(FScroll, 1);
+    FScroll->viewport()->installEventFilter(this);
     FContent = new QWidget;
     FContent->setAutoFillBackground(true);
     FContent->setPalette(light);
@@ -251,4 +252,11 @@ void TPopularWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     Relayout();
+}
+
+bool TPopularWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FScroll->viewport() && event->type() == QEvent::Resize)
+        Relayout();
+    return QWidget::eventFilter(watched, event);
 }

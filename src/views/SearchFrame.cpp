@@ -3,6 +3,7 @@
 #include "player/PlayerFrame.h"
 #include "player/TrackItem.h"
 #include "storage/DB.h"
+#include "support/HtmlText.h"
 
 TSearchFrame::TSearchFrame(TDB *db, TPlayerFrame *player, ICardHost *host, QObject *parent)
     : QObject(parent), FDB(db), FPlayer(player), FHost(host)
@@ -104,7 +105,8 @@ void TSearchFrame::Show(const TSearchResults &results)
         const TJsonArray items = results.YouTube.Arr(QStringLiteral("items"));
         for (qsizetype i = 0; i < items.Count(); ++i) {
             const TJsonObject item = items.Obj(i);
-            const QString title = item.Obj(QStringLiteral("snippet")).Str(QStringLiteral("title"));
+            // Titles come HTML-escaped ("&amp;").
+            const QString title = HtmlToText(item.Obj(QStringLiteral("snippet")).Str(QStringLiteral("title")));
             auto *row = new TTrackItem(FPlayer, this);
             row->setObjectName(QStringLiteral("Track") + QString::number(i + 1));
             row->Tag = int(i);

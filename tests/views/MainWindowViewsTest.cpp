@@ -12,6 +12,14 @@
 #include "views/ArtistTilesView.h"
 #include "views/PictureJob.h"
 #include "views/PlayerPanel.h"
+#include "views/NewsTab.h"
+#include "views/Popular.h"
+#include "views/SearchFrame.h"
+#include "views/SearchPanel.h"
+#include "sync/PopularCharts.h"
+#include "support/Geo.h"
+
+#include <QLineEdit>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -210,6 +218,134 @@ TEST_P(ViewScreenshots, ArtistCardFailures)
     ASSERT_TRUE(WaitFor([&] { return CardLoaded(window.Cards()->Top()); }));
     Settle();
     SaveArtefact(&window, QStringLiteral("artist-card-failures") + Suffix());
+}
+
+TEST_P(ViewScreenshots, Search)
+{
+    Fake.Fixture("GET", "/ws/2/artist/", "musicbrainz/search-artist.xml");
+    Fake.Fixture("GET", "/ws/2/release-group/", "musicbrainz/search-release-group.xml");
+    LastFM("artist.getinfo", "lastfm/artist.getInfo.json");
+    LastFM("album.getinfo", "lastfm/album.getInfo.json");
+    YouTubeSearch();
+    AddArtist(QStringLiteral("Nirvana Tribute Orchestra"), QStringLiteral("m-tribute"));
+    TfMain window(*DB);
+    window.resize(GetParam());
+    window.FillArtistList();
+    window.Navigation().SetSection(1);
+    window.show();
+    TSearchPanel *panel = window.Search();
+    panel->SlideIn();
+    panel->FinishSlide();
+    Settle();
+    SaveArtefact(&window, QStringLiteral("search-empty") + Suffix());
+    panel->QueryField()->setText(QStringLiteral("Nirvana"));
+    QTest::keyClick(panel->QueryField(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !panel->Frame()->Searching(); }));
+    Settle();
+    SaveArtefact(&window, QStringLiteral("search-results") + Suffix());
+    ASSERT_FALSE(panel->Frame()->Albums().isEmpty());
+    panel->Frame()->Albums()[0]->Click();
+    ASSERT_TRUE(WaitFor([&] { return !panel->Frame()->AlbumPlay()->Loading(); }));
+    panel->Frame()->AlbumPlay()->FinishAnimation();
+    Settle();
+    SaveArtefact(&window, QStringLiteral("search-album") + Suffix());
+
+    Fake.Route("GET", "/ws/2/artist/", TFakeReply::Text(TFakeMusicBrainz::Metadata("<artist-list/>"), 200, "application/xml"));
+    Fake.Route("GET", "/ws/2/release-group/", TFakeReply::Text(TFakeMusicBrainz::Metadata("<release-group-list/>"), 200, "application/xml"));
+    Fake.Route("GET", "/youtube/v3/search", TFakeReply::Text(R"({"items":[]})", 200, "application/json"));
+    panel->Frame()->Search1(QStringLiteral("Группа, которой нет"));
+    ASSERT_TRUE(WaitFor([&] { return !panel->Frame()->Searching(); }));
+    Settle();
+    SaveArtefact(&window, QStringLiteral("search-not-found") + Suffix());
+    Fake.Route("GET", "/ws/2/artist/", TFakeReply::Text("busy", 503));
+    panel->Frame()->Search1(QStringLiteral("Nirvana"));
+    ASSERT_TRUE(WaitFor([&] { return !panel->Frame()->Searching(); }));
+    Settle();
+    SaveArtefact(&window, QStringLiteral("search-failure") + Suffix());
+}
+
+TEST_P(ViewScreenshots, News)
+{
+    const QStringList artists = {"Кино", "Аквариум", "Radiohead", "Сплин", "Portishead", "Мумий Тролль"};
+    for (int a = 0; a < artists.size(); ++a) {
+        const int id = AddArtist(artists[a], QStringLiteral("m-%1").arg(a));
+        WriteArtistPicture(id);
+        for (int i = 0; i < 3; ++i) {
+            Exec(QStringLiteral("INSERT INTO Album (id_artist, title, date, id_type, sync_date) VALUES (%1, 'Новый альбом %2', '2026-01-%3', 1, '2026-01-%3')")
+                     .arg(id)
+                     .arg(a * 3 + i + 1)
+                     .arg(10 + i));
+            WriteAlbumPicture(Scalar("SELECT max(id) FROM Album").toInt());
+        }
+        Exec(QStringLiteral("INSERT INTO Concert (id_artist, title, location, date, region_lat, region_lng, ticket_url, sync_date) "
+                            "VALUES (%1, '%2 в Москве', 'Москва', '2026-0%3-1%4T19:30:00', 55.75, 37.62, '', '2026-01-01')")
+                 .arg(id)
+                 .arg(artists[a])
+                 .arg(2 + a % 6)
+                 .arg(a));
+    }
+    TfMain window(*DB);
+    window.RunStartupBlock();
+    window.resize(GetParam());
+    window.show();
+    Settle();
+    SaveArtefact(&window, QStringLiteral("news") + Suffix());
+    window.News()->More();
+    Settle();
+    SaveArtefact(&window, QStringLiteral("news-more") + Suffix());
+    // Concerts, but none in the region.
+    SetMyLocation(TMyLocation{QStringLiteral("Sydney NSW, Australia"), -33.87, 151.21, 100});
+    window.RefreshNewConcerts();
+    Settle();
+    SaveArtefact(&window, QStringLiteral("news-no-concerts-in-region") + Suffix());
+    SetMyLocation(TMyLocation());
+    Exec("DELETE FROM Artist");
+    window.RefreshNewAlbums();
+    window.RefreshNewConcerts();
+    Settle();
+    SaveArtefact(&window, QStringLiteral("news-empty") + Suffix());
+}
+
+TEST_P(ViewScreenshots, Popular)
+{
+    QByteArray feed = "<?xml version=\"1.0\"?><rss><channel>";
+    const QStringList titles = {"Midnights", "SOS", "Scarlet", "Endless Summer Vacation", "One Thing at a Time", "Heroes & Villains"};
+    for (int i = 1; i <= 25; ++i)
+        feed += QStringLiteral("<item><chart_item_title>%1</chart_item_title><artist>Artist %2</artist><rank_this_week>%2</rank_this_week>"
+                               "<rank_last_week>%3</rank_last_week></item>")
+                    .arg(titles[i % titles.size()].toHtmlEscaped())
+                    .arg(i)
+                    .arg(i + 2)
+                    .toUtf8();
+    feed += "</channel></rss>";
+    Fake.Route("GET", "/rss/charts/billboard-200", TFakeReply::Text(feed, 200, "application/rss+xml"));
+    QByteArray songs = "<?xml version=\"1.0\"?><rss><channel>";
+    for (int i = 1; i <= 30; ++i)
+        songs += QStringLiteral("<item><chart_item_title>Song %1</chart_item_title><artist>Singer %1</artist></item>").arg(i).toUtf8();
+    songs += "</channel></rss>";
+    Fake.Route("GET", "/rss/charts/hot-100", TFakeReply::Text(songs, 200, "application/rss+xml"));
+    Fake.Route("GET", "/rss/charts/artist-100", TFakeReply::Text("gone", 404));
+    LastFM("album.getinfo", "lastfm/album.getInfo.json");
+    TSyncContext context = Context();
+    context.Charts = nullptr;
+    TPopularCharts charts(context);
+    TfMain window(*DB);
+    window.resize(GetParam());
+    window.Popular()->SetCharts(&charts);
+    window.Navigation().SetSection(3);
+    window.show();
+    Settle();
+    SaveArtefact(&window, QStringLiteral("popular-waiting") + Suffix());
+    for (TChartKind kind : {TChartKind::Albums, TChartKind::Tracks, TChartKind::Artists}) {
+        try {
+            charts.Load(kind, true);
+            window.ChartLoaded(kind);
+        } catch (const std::exception &e) {
+            window.ChartFailed(kind, QString::fromUtf8(e.what()));
+        }
+    }
+    Settle();
+    SaveArtefact(&window, QStringLiteral("popular") + Suffix());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ViewScreenshots, ::testing::Values(QSize(970, 700), QSize(1920, 1080)),
