@@ -1,6 +1,7 @@
 #include "views/SearchThread.h"
 
 #include "services/MusicBrainzQuery.h"
+#include "services/ServiceErrors.h"
 #include "storage/DB.h"
 #include "views/ViewServices.h"
 
@@ -110,8 +111,11 @@ TSearchResults RunSearch(TDB &db, const QString &query, const std::function<bool
     if (isStopped())
         return results;
 
-    // Songs.
-    results.YouTube = ViewYouTube().Search(query, 25);
+    // Songs. A build without the YouTube key finds none; it is no failure of the search.
+    try {
+        results.YouTube = ViewYouTube().Search(query, 25);
+    } catch (const ENotConfigured &) {
+    }
     return results;
 }
 

@@ -29,13 +29,27 @@ INSERT INTO TrackSources (id_track, source_name, id_source_from, stream) VALUES
   (3, 'Кино - Война', 7, '$DATA/music/3.mp3');
 INSERT INTO Bio (id_artist, bio, lang) VALUES (1, 'Советская рок-группа, образованная в 1981 году в Ленинграде.', 'eng');
 SQL
-# Every web service on a closed port: the web blocks fail as they would offline.
+# MusicBrainz's searches, YouTube's and a Billboard chart answer with captured replies from a static
+# loopback server; every other web service is on a closed port, as offline.
+FIX=$(dirname "$0")/../fixtures
+WEB=$DATA/web
+mkdir -p "$WEB/ws/2/artist" "$WEB/ws/2/release-group" "$WEB/youtube/v3" "$WEB/rss/charts"
+cp "$FIX/musicbrainz/search-artist-kasabian.xml" "$WEB/ws/2/artist/index.html"
+cp "$FIX/musicbrainz/search-release-group-kasabian-empire.xml" "$WEB/ws/2/release-group/index.html"
+cp "$FIX/youtube/search.list-keywords-videos.json" "$WEB/youtube/v3/search"
+{ echo '<?xml version="1.0"?><rss><channel>'
+  for i in $(seq 1 24); do echo "<item><chart_item_title>Album $i</chart_item_title><artist>Artist $i</artist><rank_this_week>$i</rank_this_week><rank_last_week>$((i+1))</rank_last_week></item>"; done
+  echo '</channel></rss>'; } > "$WEB/rss/charts/billboard-200"
+WEBPORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$WEBPORT" --bind 127.0.0.1 --directory "$WEB" >/dev/null 2>&1 & WEBPID=$!
+trap 'kill $PID $WEBPID 2>/dev/null || true; rm -rf "$DATA"' EXIT
 : > "$DATA/endpoints"
-for n in musicbrainz lastfm lastfm-web bandsintown amazon ozon vk-api vk-oauth vk-web microsoft-login onedrive google-oauth \
-  google-token google-drive dropbox-api dropbox-content dropbox-web youtube youtube-web soundcloud soundcloud-web \
-  coverartarchive billboard google-maps google-maps-web qr backend facebook twitter; do
+for n in lastfm lastfm-web bandsintown amazon ozon vk-api vk-oauth vk-web microsoft-login onedrive google-oauth \
+  google-token google-drive dropbox-api dropbox-content dropbox-web youtube-web soundcloud soundcloud-web \
+  coverartarchive google-maps google-maps-web qr backend facebook twitter; do
   echo "$n=http://127.0.0.1:9" >> "$DATA/endpoints"
 done
+for n in musicbrainz youtube billboard; do echo "$n=http://127.0.0.1:$WEBPORT" >> "$DATA/endpoints"; done
 export TUNELARK_DATA_DIR=$DATA/ TUNELARK_ENDPOINTS=$DATA/endpoints TUNELARK_NONINTERACTIVE=1
 "$BUILD/bin/tunelark" & PID=$!
 for _ in $(seq 100); do WIN=$(xdotool search --name "Tunelark v" 2>/dev/null | head -1 || true); [ -n "$WIN" ] && break; sleep 0.2; done
@@ -44,10 +58,21 @@ shot() { sleep "${2:-1.5}"; "$BUILD/tests/grab_screen" "$OUT/program-$1-$SIZE.pn
 click() { xdotool mousemove "$1" "$2" click 1; }
 shot start
 # The section buttons stand in the middle of the bar: "Мои артисты" is the second.
-case "$SIZE" in 1920x*) click 695 19 ;; *) click 219 19 ;; esac
+case "$SIZE" in 1920x*) click 780 19 ;; *) click 262 19 ;; esac
 shot my-artists
 click 60 100; shot artist-card 3    # the first tile, "Кино"
 click 355 155; shot album-view 2    # its album, beside the biography
 click 540 150; shot playing 4       # the first track of the album
+xdotool key --clearmodifiers space >/dev/null 2>&1 || true
+click 106 19; shot home 1           # home: the sections again
+# Search: the panel slides in, an artist of the results opens its card.
+click 46 19; sleep 1
+xdotool type --delay 20 "Kasabian"; xdotool key Return; shot search-results 3
+click 352 150; shot search-artist-card 3
+click 106 19; sleep 1
+# Popular: the album chart loaded at start; a chart album opens its view.
+case "$SIZE" in 1920x*) click 960 19 ;; *) click 443 19 ;; esac
+shot popular 2
+click 75 157; shot popular-album 3
 if grep -q "FormCreate error" "$DATA/Tunelark.log"; then cat "$DATA/Tunelark.log"; exit 1; fi
 echo "screenshots in $OUT"
