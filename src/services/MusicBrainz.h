@@ -184,6 +184,7 @@ public:
     void SortByDate();
 
 private:
+    void ReadSearch(const QString &encodedQuery);
     std::vector<TMBReleaseGroup> FItems;
 };
 
