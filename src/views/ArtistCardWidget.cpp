@@ -17,46 +17,17 @@
 
 namespace {
 
-// The strip scrolls sideways, with the wheel too.
-class THorizontalScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent *event) override
-    {
-        const QPoint delta = event->angleDelta();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.y() != 0 ? delta.y() : delta.x()));
-        event->accept();
-    }
-};
-
 
 } // namespace
 
 TArtistCardWidget::TArtistCardWidget(TArtistCardFrame *card, QWidget *parent) : QWidget(parent), FCard(card)
 {
     setObjectName(QStringLiteral("ArtistCard"));
-    setAutoFillBackground(true);
-    QPalette light = palette();
-    light.setColor(QPalette::Window, Qt::white);
-    setPalette(light);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    FStrip = new TSectionTabStrip(this);
-    layout->addWidget(FStrip);
-    FScroll = new THorizontalScrollArea(this);
-    FScroll->setFrameShape(QFrame::NoFrame);
-    FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScroll->setWidgetResizable(false);
+    const TStripParts parts = BuildStripView(this);
+    FStrip = parts.Strip;
+    FScroll = parts.Scroll;
+    FContent = parts.Content;
     FScroll->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(FScroll, 1);
-    FScroll->viewport()->installEventFilter(this);
-    FContent = new QWidget;
-    FContent->setAutoFillBackground(true);
-    FContent->setPalette(light);
-    FScroll->setWidget(FContent);
     for (int b = 0; b < TArtistCardFrame::cbCount; ++b) {
         FBlocks[b] = new QWidget(FContent);
         FBlocks[b]->setObjectName(TArtistCardFrame::BlockTitle(TArtistCardFrame::TBlock(b)));
@@ -301,7 +272,7 @@ void TArtistCardWidget::ShowRegionMenu()
 
 bool TArtistCardWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FScroll->viewport() && event->type() == QEvent::Resize)
+    if (FScroll && watched == FScroll->viewport() && event->type() == QEvent::Resize)
         Relayout();
     return QWidget::eventFilter(watched, event);
 }

@@ -107,19 +107,6 @@ private:
     bool FHoverName = false;
 };
 
-class TStripScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent *event) override
-    {
-        const QPoint delta = event->angleDelta();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.y() != 0 ? delta.y() : delta.x()));
-        event->accept();
-    }
-};
-
 QLabel *Link(const QString &text, std::function<void()> onClick, QWidget *parent)
 {
     auto *label = new TClickLabel(std::move(onClick), parent);
@@ -133,25 +120,10 @@ QLabel *Link(const QString &text, std::function<void()> onClick, QWidget *parent
 TNewsWidget::TNewsWidget(TNewsTab *news, QWidget *parent) : QWidget(parent), FNews(news)
 {
     setObjectName(QStringLiteral("NewsTab"));
-    setAutoFillBackground(true);
-    QPalette light = palette();
-    light.setColor(QPalette::Window, Qt::white);
-    setPalette(light);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    FStrip = new TSectionTabStrip(this);
-    layout->addWidget(FStrip);
-    FScroll = new TStripScrollArea(this);
-    FScroll->setFrameShape(QFrame::NoFrame);
-    FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScroll->setWidgetResizable(false);
-    layout->addWidget(FScroll, 1);
-    FScroll->viewport()->installEventFilter(this);
-    FContent = new QWidget;
-    FContent->setAutoFillBackground(true);
-    FContent->setPalette(light);
-    FScroll->setWidget(FContent);
+    const TStripParts parts = BuildStripView(this);
+    FStrip = parts.Strip;
+    FScroll = parts.Scroll;
+    FContent = parts.Content;
     FAlbumBlock = new QWidget(FContent);
     FConcertBlock = new QWidget(FContent);
     FMore = Link(QStringLiteral("Больше"), [this] {
@@ -308,7 +280,7 @@ void TNewsWidget::resizeEvent(QResizeEvent *event)
 
 bool TNewsWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FScroll->viewport() && event->type() == QEvent::Resize)
+    if (FScroll && watched == FScroll->viewport() && event->type() == QEvent::Resize)
         Relayout();
     return QWidget::eventFilter(watched, event);
 }

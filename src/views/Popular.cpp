@@ -2,12 +2,14 @@
 
 #include "player/PlayerFrame.h"
 #include "player/TrackItem.h"
+#include "views/ViewRows.h"
 #include "services/MusicBrainzQuery.h"
 #include "views/SearchThread.h"
 #include "views/ViewServices.h"
 
 TPopular::TPopular(TDB *db, TPlayerFrame *player, ICardHost *host, QObject *parent)
-    : QObject(parent), FDB(db), FPlayer(player), FHost(host)
+    : QObject(parent), FDB(db), FPlayer(player), FHost(host),
+      FAlbumPlayer(this, db, player, QStringLiteral("BillboardAlbumPlay1"), apsHor, [this] { emit AlbumPlayChanged(); })
 {
     for (QString &text : FText)
         text = QStringLiteral("Ожидание...");
@@ -104,26 +106,14 @@ void TPopular::ChartFailed(TChartKind kind, const QString &message)
 
 void TPopular::FreeAlbums()
 {
-    delete FAlbumPlayFrame;
-    FAlbumPlayFrame = nullptr;
-    emit AlbumPlayChanged();
+    FAlbumPlayer.Free();
     qDeleteAll(FAlbums);
     FAlbums.clear();
 }
 
 void TPopular::FreeTracks()
 {
-    if (FPlayer)
-        for (TTrackItem *row : FTracks)
-            if (FPlayer->TrackOutIndex(row) >= 0) {
-                FPlayer->SetTracksOut({});
-                break;
-            }
-    for (TTrackItem *row : FTracks) {
-        row->SourcesReset();
-        row->deleteLater();
-    }
-    FTracks.clear();
+    FreeRows(FPlayer, FTracks);
 }
 
 void TPopular::PopularAlbumsShow(int page)
@@ -220,37 +210,6 @@ void TPopular::PrevPage(TChartKind kind)
         PopularAlbumsShow(FAlbumsPage - 1);
     else
         PopularArtistsShow(FArtistsPage - 1);
-}
-
-int TPopular::AlbumPlayIndex() const
-{
-    if (!FAlbumPlayFrame || !FAlbumPlayFrame->Visible())
-        return -1;
-    return int(FAlbums.indexOf(FAlbumPlayFrame->AlbumItem()));
-}
-
-void TPopular::OpenAlbum(TAlbumItem *album)
-{
-    if (!FAlbumPlayFrame) {
-        FAlbumPlayFrame = new TAlbumPlayFrame(FDB, FPlayer, this);
-        FAlbumPlayFrame->setObjectName(QStringLiteral("BillboardAlbumPlay1"));
-        FAlbumPlayFrame->OnClose = [this] { CloseAlbum(); };
-    }
-    if (FAlbumPlayFrame->Visible() && FAlbumPlayFrame->AlbumItem() == album)
-        return;
-    FAlbumPlayFrame->SetAlbumItem(album, album->Tag);
-    FAlbumPlayFrame->AlbumPlay();
-    emit AlbumPlayChanged();
-}
-
-void TPopular::CloseAlbum()
-{
-    if (!FAlbumPlayFrame)
-        return;
-    FAlbumPlayFrame->AlbumClose();
-    FAlbumPlayFrame->deleteLater();
-    FAlbumPlayFrame = nullptr;
-    emit AlbumPlayChanged();
 }
 
 QString TPopular::ConfirmCaption(const TMBArtist &artist)

@@ -5,6 +5,7 @@
 #include "sync/PopularCharts.h"
 #include "views/AlbumItem.h"
 #include "views/AlbumPlayFrame.h"
+#include "views/AlbumPlayerSlot.h"
 #include "views/ArtistCardFrame.h"
 #include "views/ArtistItem.h"
 
@@ -56,10 +57,10 @@ public:
     const QList<TAlbumItem *> &Albums() const { return FAlbums; }
     const QList<TTrackItem *> &Tracks() const { return FTracks; }
     const QList<TArtistItem *> &Artists() const { return FArtists; }
-    TAlbumPlayFrame *AlbumPlay() const { return FAlbumPlayFrame; }
-    int AlbumPlayIndex() const;
-    void OpenAlbum(TAlbumItem *album);
-    void CloseAlbum();
+    TAlbumPlayFrame *AlbumPlay() const { return FAlbumPlayer.Frame(); }
+    int AlbumPlayIndex() const { return FAlbumPlayer.Index(FAlbums); }
+    void OpenAlbum(TAlbumItem *album) { FAlbumPlayer.Open(album); }
+    void CloseAlbum() { FAlbumPlayer.Close(); }
 
     // A click on an artist tile: MusicBrainz is asked on a worker which artist it is (score 80 or more);
     // none: "Артист не найден"; one: its card opens; several: ConfirmChoices asks the user.
@@ -90,6 +91,6 @@ private:
     QList<TTrackItem *> FTracks;
     QList<TArtistItem *> FArtists;
     int FAlbumsPage = 1, FAlbumsPages = 0, FArtistsPage = 1, FArtistsPages = 0;
-    TAlbumPlayFrame *FAlbumPlayFrame = nullptr;
+    TAlbumPlayerSlot FAlbumPlayer;
     std::unique_ptr<TBackgroundJob> FConfirm;
 };

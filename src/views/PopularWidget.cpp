@@ -19,19 +19,6 @@
 
 namespace {
 
-class TSidewaysArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent *event) override
-    {
-        const QPoint delta = event->angleDelta();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.y() != 0 ? delta.y() : delta.x()));
-        event->accept();
-    }
-};
-
 const char *const Titles[3] = {"АЛЬБОМЫ", "ПЕСНИ", "АРТИСТЫ"};
 
 } // namespace
@@ -39,25 +26,10 @@ const char *const Titles[3] = {"АЛЬБОМЫ", "ПЕСНИ", "АРТИСТЫ"}
 TPopularWidget::TPopularWidget(TPopular *popular, QWidget *parent) : QWidget(parent), FPopular(popular)
 {
     setObjectName(QStringLiteral("Popular1"));
-    setAutoFillBackground(true);
-    QPalette light = palette();
-    light.setColor(QPalette::Window, Qt::white);
-    setPalette(light);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    FStrip = new TSectionTabStrip(this);
-    layout->addWidget(FStrip);
-    FScroll = new TSidewaysArea(this);
-    FScroll->setFrameShape(QFrame::NoFrame);
-    FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScroll->setWidgetResizable(false);
-    layout->addWidget(FScroll, 1);
-    FScroll->viewport()->installEventFilter(this);
-    FContent = new QWidget;
-    FContent->setAutoFillBackground(true);
-    FContent->setPalette(light);
-    FScroll->setWidget(FContent);
+    const TStripParts parts = BuildStripView(this);
+    FStrip = parts.Strip;
+    FScroll = parts.Scroll;
+    FContent = parts.Content;
     for (int k = 0; k < 3; ++k) {
         const TChartKind kind = TChartKind(k);
         FBlocks[k] = new QWidget(FContent);
@@ -256,7 +228,7 @@ void TPopularWidget::resizeEvent(QResizeEvent *event)
 
 bool TPopularWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FScroll->viewport() && event->type() == QEvent::Resize)
+    if (FScroll && watched == FScroll->viewport() && event->type() == QEvent::Resize)
         Relayout();
     return QWidget::eventFilter(watched, event);
 }

@@ -2,11 +2,13 @@
 
 #include "player/PlayerFrame.h"
 #include "player/TrackItem.h"
+#include "views/ViewRows.h"
 #include "storage/DB.h"
 #include "support/HtmlText.h"
 
 TSearchFrame::TSearchFrame(TDB *db, TPlayerFrame *player, ICardHost *host, QObject *parent)
-    : QObject(parent), FDB(db), FPlayer(player), FHost(host)
+    : QObject(parent), FDB(db), FPlayer(player), FHost(host),
+      FAlbumPlayer(this, db, player, QStringLiteral("SearchAlbumPlay1"), apsVer, [this] { emit AlbumPlayChanged(); })
 {
 }
 
@@ -19,24 +21,13 @@ TSearchFrame::~TSearchFrame()
 
 void TSearchFrame::Clear()
 {
-    delete FAlbumPlayFrame;
-    FAlbumPlayFrame = nullptr;
+    FAlbumPlayer.Free();
     qDeleteAll(FArtists);
     FArtists.clear();
     qDeleteAll(FAlbums);
     FAlbums.clear();
     // The player forgets the songs before they go.
-    if (FPlayer)
-        for (TTrackItem *row : FTracks)
-            if (FPlayer->TrackOutIndex(row) >= 0) {
-                FPlayer->SetTracksOut({});
-                break;
-            }
-    for (TTrackItem *row : FTracks) {
-        row->SourcesReset();
-        row->deleteLater();
-    }
-    FTracks.clear();
+    FreeRows(FPlayer, FTracks);
     FAlbumsTitle.clear();
 }
 
@@ -133,36 +124,4 @@ void TSearchFrame::PlayRow(TTrackItem *row)
     FPlayer->SendPlaylistTrack(rows);
     if (TTrackItem *entry = FPlayer->Track(index))
         FPlayer->TrackPlay(entry);
-}
-
-int TSearchFrame::AlbumPlayIndex() const
-{
-    if (!FAlbumPlayFrame || !FAlbumPlayFrame->Visible())
-        return -1;
-    return int(FAlbums.indexOf(FAlbumPlayFrame->AlbumItem()));
-}
-
-void TSearchFrame::OpenAlbum(TAlbumItem *album)
-{
-    if (!FAlbumPlayFrame) {
-        FAlbumPlayFrame = new TAlbumPlayFrame(FDB, FPlayer, this);
-        FAlbumPlayFrame->setObjectName(QStringLiteral("SearchAlbumPlay1"));
-        FAlbumPlayFrame->SetStyle(apsVer);
-        FAlbumPlayFrame->OnClose = [this] { CloseAlbum(); };
-    }
-    if (FAlbumPlayFrame->Visible() && FAlbumPlayFrame->AlbumItem() == album)
-        return;
-    FAlbumPlayFrame->SetAlbumItem(album, album->Tag);
-    FAlbumPlayFrame->AlbumPlay();
-    emit AlbumPlayChanged();
-}
-
-void TSearchFrame::CloseAlbum()
-{
-    if (!FAlbumPlayFrame)
-        return;
-    FAlbumPlayFrame->AlbumClose();
-    FAlbumPlayFrame->deleteLater();
-    FAlbumPlayFrame = nullptr;
-    emit AlbumPlayChanged();
 }

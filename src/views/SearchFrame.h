@@ -2,6 +2,7 @@
 
 #include "views/AlbumItem.h"
 #include "views/AlbumPlayFrame.h"
+#include "views/AlbumPlayerSlot.h"
 #include "views/ArtistCardFrame.h"
 #include "views/ArtistItem.h"
 #include "views/SearchThread.h"
@@ -37,10 +38,10 @@ public:
     // The centred message: "Поиск" at first, the query not found, or a failure.
     QString Message() const { return FMessage; }
     bool ResultsShown() const { return FResultsShown; }
-    TAlbumPlayFrame *AlbumPlay() const { return FAlbumPlayFrame; }
-    int AlbumPlayIndex() const;
-    void OpenAlbum(TAlbumItem *album);
-    void CloseAlbum();
+    TAlbumPlayFrame *AlbumPlay() const { return FAlbumPlayer.Frame(); }
+    int AlbumPlayIndex() const { return FAlbumPlayer.Index(FAlbums); }
+    void OpenAlbum(TAlbumItem *album) { FAlbumPlayer.Open(album); }
+    void CloseAlbum() { FAlbumPlayer.Close(); }
 
 signals:
     // Results, the message or the searching state changed.
@@ -64,5 +65,5 @@ private:
     QString FAlbumsTitle;
     QString FMessage = QStringLiteral("Поиск");
     bool FResultsShown = false;
-    TAlbumPlayFrame *FAlbumPlayFrame = nullptr;
+    TAlbumPlayerSlot FAlbumPlayer;
 };
