@@ -376,7 +376,8 @@ void TBlockTextLabel::paintEvent(QPaintEvent *)
     painter.setFont(f);
     QString shown = FText;
     shown.replace(u'\r', u'\n');
-    painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+    // Failure texts may quote an address without a blank to break at.
+    painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, shown);
 }
 
 void TBlockTextLabel::mouseReleaseEvent(QMouseEvent *event)

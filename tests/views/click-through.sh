@@ -68,7 +68,9 @@ click 106 19; shot home 1           # home: the sections again
 # Search: the panel slides in, an artist of the results opens its card.
 click 46 19; sleep 1
 xdotool type --delay 20 "Kasabian"; xdotool key Return; shot search-results 3
-click 352 150; shot search-artist-card 3
+# The panel stands at the right edge of the sections (left of the player): its first artist tile.
+case "$SIZE" in 1920x*) click 1302 150 ;; *) click 352 150 ;; esac
+shot search-artist-card 3
 click 106 19; sleep 1
 # Popular: the album chart loaded at start; a chart album opens its view.
 case "$SIZE" in 1920x*) click 960 19 ;; *) click 443 19 ;; esac
