@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QToolTip>
 #include <QUrl>
 
@@ -376,8 +377,10 @@ void TBlockTextLabel::paintEvent(QPaintEvent *)
     painter.setFont(f);
     QString shown = FText;
     shown.replace(u'\r', u'\n');
-    // Failure texts may quote an address without a blank to break at.
-    painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, shown);
+    // Between words where it can; failure texts may quote an address without a blank to break at.
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(rect().adjusted(4, 4, -4, -4)), shown, option);
 }
 
 void TBlockTextLabel::mouseReleaseEvent(QMouseEvent *event)
