@@ -12,6 +12,15 @@
 #include "views/ArtistList.h"
 #include "views/ArtistTilesView.h"
 #include "views/PictureJob.h"
+#include "support/Clock.h"
+#include "views/NewsTab.h"
+#include "views/NewsWidget.h"
+#include "views/SearchFrame.h"
+#include "views/SearchPanel.h"
+#include "views/ViewServices.h"
+
+#include <httplib.h>
+#include <thread>
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,6 +33,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <numeric>
 
 namespace {
@@ -96,6 +106,14 @@ double Ms(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// CPU time of this thread: on a machine shared with other work, what a paint costs, apart from waits.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 class TNoHost : public ICardHost {
 public:
     void ArtistOpen(const TArtistRef &) override {}
@@ -107,6 +125,18 @@ public:
     void ShowMessage(const QString &) override {}
     void ShowPlayerList() override {}
 };
+
+class TNoWaitClock : public TClock {
+public:
+    void Sleep(qint64) override {}
+};
+
+QByteArray Fixture(const char *path)
+{
+    QFile file(QStringLiteral(TUNELARK_BENCH_FIXTURES "/") + QString::fromLatin1(path));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
 
 QString MakeLibrary(const QString &dataFolder)
 {
@@ -134,12 +164,40 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // Web blocks of the card fail at once: every service on a closed port.
+    // The search's services answer at once with captured replies on loopback; every other service is on
+    // a closed port, so the card's web blocks fail at once.
+    httplib::Server server;
+    server.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
+        const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    const QByteArray artists = Fixture("musicbrainz/search-artist.xml");
+    const QByteArray groups = Fixture("musicbrainz/search-release-group.xml");
+    const QByteArray videos = Fixture("youtube/search.list-keywords-videos.json");
+    server.Get("/ws/2/artist/", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(artists.constData(), size_t(artists.size()), "application/xml");
+    });
+    server.Get("/ws/2/release-group/", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(groups.constData(), size_t(groups.size()), "application/xml");
+    });
+    server.Get("/youtube/v3/search", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(videos.constData(), size_t(videos.size()), "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serverThread([&] { server.listen_after_bind(); });
+    TNoWaitClock clock;
+    SetClock(&clock);
+    TViewServiceKeys keys;
+    keys.LastFMApiKey = QStringLiteral("bench");
+    keys.YouTubeKey = QStringLiteral("bench");
+    SetViewServiceKeys(keys);
+
     QTemporaryDir temp;
     QFile endpoints(temp.path() + "/endpoints");
     endpoints.open(QIODevice::WriteOnly);
+    const QByteArray loopback = "http://127.0.0.1:" + QByteArray::number(port);
     for (const QString &name : EndpointNames())
-        endpoints.write((name + "=http://127.0.0.1:9\n").toUtf8());
+        endpoints.write((name + u'=' + (name == u"musicbrainz" || name == u"youtube" ? QString::fromLatin1(loopback) : QStringLiteral("http://127.0.0.1:9")) + u'\n').toUtf8());
     endpoints.close();
     qputenv("TUNELARK_ENDPOINTS", endpoints.fileName().toUtf8());
     ReloadEndpoints();
@@ -168,23 +226,29 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         QElapsedTimer fill;
         fill.start();
+        const double fillCpu0 = ThreadCpuMs();
         list.Fill(db);
         view.viewport()->repaint();
         const double fillMs = Ms(fill);
+        const double fillCpu = ThreadCpuMs() - fillCpu0;
 
         // A screen of scrolling: the paint of the new screen, before and after the pictures arrived.
         const int screen = view.viewport()->width();
-        QList<double> blankPaints, picturePaints;
+        QList<double> blankPaints, picturePaints, blankCpu, pictureCpu;
         for (int i = 1; i <= 20; ++i) {
             view.horizontalScrollBar()->setValue(i * screen);
             QElapsedTimer paint;
             paint.start();
+            double cpu = ThreadCpuMs();
             view.viewport()->repaint();
+            blankCpu << ThreadCpuMs() - cpu;
             blankPaints << Ms(paint);
             TPictureJob::WaitIdle(10000);
             QElapsedTimer again;
             again.start();
+            cpu = ThreadCpuMs();
             view.viewport()->repaint();
+            pictureCpu << ThreadCpuMs() - cpu;
             picturePaints << Ms(again);
         }
         // End to end in steps of a screen: the pictures held never exceed the visible part plus the margin.
@@ -201,10 +265,14 @@ int main(int argc, char **argv)
         const int columnsInReach = (screen + 2 * TArtistTilesView::PictureMargin) / grid.Step() + 2;
         const TStats blank = Stats(blankPaints);
         const TStats pictures = Stats(picturePaints);
+        const TStats blankC = Stats(blankCpu);
+        const TStats picturesC = Stats(pictureCpu);
         std::printf("\nМои артисты, tile area %dx%d: %d rows of %d px\n", size.width(), size.height(), grid.Rows, grid.Size);
-        std::printf("  fill (ArtistSelect of 10,000 rows) + first paint: %.1f ms\n", fillMs);
-        std::printf("  paint of one scrolled screen: mean %.2f ms, p95 %.2f, max %.2f (pictures not yet read)\n", blank.Mean, blank.P95, blank.Max);
-        std::printf("  paint of one scrolled screen: mean %.2f ms, p95 %.2f, max %.2f (pictures shown)\n", pictures.Mean, pictures.P95, pictures.Max);
+        std::printf("  fill (ArtistSelect of 10,000 rows) + first paint: wall %.1f ms, CPU %.1f ms\n", fillMs, fillCpu);
+        std::printf("  paint of one scrolled screen, pictures not yet read: wall mean %.2f ms, p95 %.2f; CPU mean %.2f ms, max %.2f\n",
+                    blank.Mean, blank.P95, blankC.Mean, blankC.Max);
+        std::printf("  paint of one scrolled screen, pictures shown:       wall mean %.2f ms, p95 %.2f; CPU mean %.2f ms, max %.2f\n",
+                    pictures.Mean, pictures.P95, picturesC.Mean, picturesC.Max);
         std::printf("  pictures held while scrolling end to end: at most %d (bound %d tiles), %.1f MB\n", maxHeld,
                     columnsInReach * grid.Rows, maxBytes / 1048576.0);
     }
@@ -212,10 +280,11 @@ int main(int argc, char **argv)
     // ---- an artist card of 50 albums, up to its first paint
     {
         TNoHost host;
-        QList<double> opens;
+        QList<double> opens, opensCpu;
         for (int run = 0; run < 10; ++run) {
             QElapsedTimer open;
             open.start();
+            const double cpu = ThreadCpuMs();
             auto *card = new TArtistCardFrame(&db, nullptr, &host);
             card->FMBIDArtist = QStringLiteral("aaaaaaaa-1111-2222-3333-444444444444");
             card->FArtistName = QStringLiteral("Аквариум");
@@ -226,14 +295,105 @@ int main(int argc, char **argv)
             widget->show();
             widget->repaint();
             opens << Ms(open);
+            opensCpu << ThreadCpuMs() - cpu;
             TPictureJob::WaitIdle(10000);
             delete widget;
             delete card;
             QCoreApplication::processEvents();
         }
         const TStats stats = Stats(opens);
-        std::printf("\nArtist card with 50 library albums, 1500x940: first paint mean %.1f ms, max %.1f ms (10 runs)\n",
-                    stats.Mean, stats.Max);
+        const TStats cpu = Stats(opensCpu);
+        std::printf("\nArtist card with 50 library albums, 1500x940, up to its first paint (10 runs): wall mean %.1f ms, max %.1f;"
+                    " CPU mean %.1f ms, max %.1f\n",
+                    stats.Mean, stats.Max, cpu.Mean, cpu.Max);
     }
+
+    // ---- a search: from Enter to the results painted in the panel, the services answering at once
+    {
+        TNoHost host;
+        QWidget window;
+        window.resize(1200, 900);
+        TSearchFrame frame(&db, nullptr, &host);
+        TSearchPanel panel(&frame, &window);
+        window.show();
+        panel.SlideIn();
+        panel.FinishSlide();
+        QList<double> searches, uiCpu;
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const double cpu0 = ThreadCpuMs();
+            frame.Search1(run % 2 ? QStringLiteral("Black Engines") : QStringLiteral("Звёздные"));
+            while (frame.Searching())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            panel.repaint();
+            searches << Ms(timer);
+            uiCpu << ThreadCpuMs() - cpu0;
+            TPictureJob::WaitIdle(10000);
+        }
+        // The worker's part alone: the three requests on loopback, their replies read, the library searched.
+        QList<double> worker, workerCpu;
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const double cpu0 = ThreadCpuMs();
+            RunSearch(db, run % 2 ? QStringLiteral("Black Engines") : QStringLiteral("Звёздные"));
+            worker << Ms(timer);
+            workerCpu << ThreadCpuMs() - cpu0;
+        }
+        const TStats workerStats = Stats(worker);
+        const TStats workerCpuStats = Stats(workerCpu);
+        std::printf("\nSearch worker alone (RunSearch): wall mean %.1f ms, max %.1f; CPU mean %.1f ms, max %.1f\n", workerStats.Mean,
+                    workerStats.Max, workerCpuStats.Mean, workerCpuStats.Max);
+        const TStats stats = Stats(searches);
+        const TStats cpu = Stats(uiCpu);
+        std::printf("\nSearch (artists, library LIKE over 10,000 names, release groups, 25 songs; replies on loopback):\n"
+                    "  Enter to results painted: wall mean %.1f ms, max %.1f; window thread CPU mean %.1f ms, max %.1f (%d artists,"
+                    " %d albums, %d songs)\n",
+                    stats.Mean, stats.Max, cpu.Mean, cpu.Max, int(frame.Artists().size()), int(frame.Albums().size()),
+                    int(frame.Tracks().size()));
+    }
+
+    // ---- the news tab with 1,000 new albums and 500 concerts
+    {
+        TSqlConnection &main = db.Connection(TDbRole::Main);
+        main.ExecDirect(QStringLiteral("UPDATE Album SET sync_date = '2026-01-' || (10 + id % 18) WHERE id <= 1000"));
+        main.ExecDirect(QStringLiteral("BEGIN"));
+        for (int i = 1; i <= 500; ++i)
+            main.ExecDirect(QStringLiteral("INSERT INTO Concert (id_artist, title, date, region_lat, region_lng, ticket_url, sync_date) "
+                                           "VALUES (%1, 'Концерт %1', '2099-0%2-1%3T19:00:00', %4, 37.6, '', '2026-01-01')")
+                                .arg(i)
+                                .arg(1 + i % 9)
+                                .arg(i % 10)
+                                .arg(i % 2 ? 55.75 : 40.0));
+        main.ExecDirect(QStringLiteral("COMMIT"));
+        TNoHost host;
+        QList<double> opens, opensCpu;
+        int concerts = 0;
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const double cpu0 = ThreadCpuMs();
+            TNewsTab news(&db, &host);
+            TNewsWidget widget(&news);
+            widget.resize(1500, 940);
+            widget.show();
+            news.ShowAlbums(0);
+            news.ShowConcerts();
+            widget.repaint();
+            opens << Ms(timer);
+            opensCpu << ThreadCpuMs() - cpu0;
+            concerts = int(news.NewConcertsItems().size());
+            TPictureJob::WaitIdle(10000);
+        }
+        const TStats stats = Stats(opens);
+        const TStats cpu = Stats(opensCpu);
+        std::printf("\nNews tab, 1,000 new albums and 500 concerts (%d in the region), opened and painted (10 runs): wall mean %.1f ms,"
+                    " max %.1f; CPU mean %.1f ms, max %.1f\n",
+                    concerts, stats.Mean, stats.Max, cpu.Mean, cpu.Max);
+    }
+    SetClock(nullptr);
+    server.stop();
+    serverThread.join();
     return 0;
 }

@@ -17,11 +17,21 @@
 #include "system/ShellDrop.h"
 #include "views/PlayerHost.h"
 #include "views/PlayerViewState.h"
+#include "views/NewsTab.h"
+#include "views/NewsWidget.h"
+#include "views/Popular.h"
+#include "views/PopularWidget.h"
+#include "views/RegionChange.h"
+#include "views/SearchFrame.h"
+#include "views/SearchPanel.h"
+#include "views/ViewServices.h"
+#include "views/ArtistCardWidget.h"
 #include "views/PlayerPanel.h"
 #include "views/SourcesWindow.h"
 #include "views/RadioView.h"
 
 #include <QButtonGroup>
+#include <QInputDialog>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -46,6 +56,8 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     FPlayer = new TPlayerFrame(&FDB, TEngineConfig(), this);
     InstallCoverLookup(FPlayer);
     FCards = new TArtistCards(&FDB, FPlayer, this, this);
+    FNews = new TNewsTab(&FDB, this, this);
+    FPopular = new TPopular(&FDB, FPlayer, this, this);
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -56,7 +68,10 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     FLayers = new QStackedWidget(central);
     const QStringList captions = TMainNavigation::SectionCaptions();
     for (int i = 0; i < captions.size(); ++i) {
-        QWidget *layer = i == TMainNavigation::sMyArtists ? CreateArtistsLayer(FLayers) : new QWidget(FLayers);
+        QWidget *layer = i == TMainNavigation::sMyArtists ? CreateArtistsLayer(FLayers)
+                         : i == TMainNavigation::sNews    ? new TNewsWidget(FNews, FLayers)
+                         : i == TMainNavigation::sPopular ? new TPopularWidget(FPopular, FLayers)
+                                                          : new QWidget(FLayers);
         layer->setObjectName(captions[i]);
         FLayers->addWidget(layer);
     }
@@ -69,6 +84,8 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
             button->setVisible(!FCards->Top());
     });
     connect(FCardNavigation, &TCardNavigation::UnsubscribeClicked, this, &TfMain::UnsubscribeTop);
+    connect(FCardsView, &TArtistCardsView::ChangeRegion, this, &TfMain::ChangeRegionAsked);
+    connect(FLayers->findChild<TNewsWidget *>(), &TNewsWidget::ChangeRegion, this, &TfMain::ChangeRegionAsked);
 
     // The player's control heads the window; its panel drops down under it over the sections.
     FPlayerHost = new TPlayerHost(FPlayer, this, central);
@@ -108,6 +125,12 @@ QWidget *TfMain::CreateNavigationBar()
     auto *bar = new QWidget(this);
     bar->setObjectName("Menu");
     auto *layout = new QHBoxLayout(bar);
+    auto *search = new QPushButton(QStringLiteral("⌕"), bar);
+    search->setObjectName(QStringLiteral("SearchButton"));
+    search->setToolTip(QStringLiteral("Поиск"));
+    search->setFlat(true);
+    connect(search, &QPushButton::clicked, this, [this] { Search()->SlideIn(); });
+    layout->addWidget(search);
     FCardNavigation = new TCardNavigation(FCards, bar);
     layout->addWidget(FCardNavigation, 1);
     layout->addStretch(1);
@@ -171,6 +194,7 @@ void TfMain::CreateSync()
         bar->layout()->addWidget(item);
         connect(item, &QPushButton::clicked, this, [this] { FSources->ShowPage(FSources->Accounts().Page()); });
     }
+    FPopular->SetCharts(&FSync->Charts());
 }
 
 void TfMain::RunStartupBlock()
@@ -189,6 +213,8 @@ void TfMain::RunStartupBlock()
         WriteLog(QStringLiteral("FormCreate error ") + QString::fromUtf8(e.what()));
     }
     FillArtistList();
+    FNews->ShowAlbums(0);
+    FNews->ShowConcerts();
 }
 
 void TfMain::FillArtistList()
@@ -430,7 +456,10 @@ void TfMain::UnsubscribeTop()
                        QMessageBox::No)
         != QMessageBox::Yes)
         return;
+    const QString name = card->FArtistName;
     FCards->Unsubscribe();
+    if (lastfm)
+        RemoveArtistFromLastFM(name, FDB.GetSetting(SettingsKeys::LastFMSessionKey));
     RefreshNewAlbums();
     RefreshNewConcerts();
 }
@@ -446,4 +475,69 @@ void TfMain::AlbumArrived(int albumId, const QString &releaseGroupMBID)
     for (TArtistCardFrame *card : FCards->Cards())
         card->AlbumArrived(albumId, releaseGroupMBID);
     emit AlbumDownloaded(albumId, releaseGroupMBID);
+}
+
+// ---- news, charts, search, region
+
+void TfMain::RefreshNewAlbums()
+{
+    FNews->ShowAlbums(0);
+    emit NewAlbumsChanged();
+}
+
+void TfMain::RefreshNewConcerts()
+{
+    FNews->ShowConcerts();
+    emit NewConcertsChanged();
+}
+
+bool TfMain::NewConcertsShown() const
+{
+    return FNews->ConcertsShown();
+}
+
+void TfMain::ChartLoaded(TChartKind kind)
+{
+    FPopular->ChartLoaded(kind);
+    emit PopularChartLoaded(static_cast<int>(kind));
+}
+
+void TfMain::ChartFailed(TChartKind kind, const QString &message)
+{
+    FPopular->ChartFailed(kind, message);
+    emit PopularChartFailed(static_cast<int>(kind), message);
+}
+
+TSearchPanel *TfMain::Search()
+{
+    if (!FSearchPanel) {
+        FSearchFrame = new TSearchFrame(&FDB, FPlayer, this, this);
+        FSearchPanel = new TSearchPanel(FSearchFrame, centralWidget());
+        // An artist opened from the results shows above the panel's dimming: the panel goes.
+        connect(FCards, &TArtistCards::Changed, FSearchPanel, [this] {
+            if (FSearchPanel->Open() && FCards->Top())
+                FSearchPanel->SlideOut();
+        });
+    }
+    return FSearchPanel;
+}
+
+void TfMain::ChangeRegionAsked()
+{
+    if (IsNonInteractive())
+        return;
+    bool ok = false;
+    QString prompt = QString::fromUtf8(RegionDialogPrompt);
+    prompt.replace(u'\r', u'\n');
+    const QString text = QInputDialog::getText(this, QString::fromUtf8(RegionDialogTitle), prompt, QLineEdit::Normal, QString(), &ok);
+    if (!ok || text.trimmed().isEmpty())
+        return;
+    const TRegionChangeResult result = ChangeRegion(FDB, text);
+    if (!result.Changed) {
+        ShowMessageBox(this, QMessageBox::Warning, QString::fromUtf8(RegionDialogTitle), result.Message);
+        return;
+    }
+    FNews->ShowConcerts();
+    for (TArtistCardFrame *card : FCards->Cards())
+        card->SetRegionFilter(true);
 }

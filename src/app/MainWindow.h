@@ -29,6 +29,10 @@ class TRadio;
 struct TRadioConfig;
 class TRadioView;
 class TShellDrop;
+class TNewsTab;
+class TPopular;
+class TSearchFrame;
+class TSearchPanel;
 
 // The main window: header, navigation bar with the section switch, and one content layer per section.
 // It is also where the background work reports: the artist list, the tray balloon, and signals for the
@@ -90,19 +94,16 @@ public:
     void ArtistDownloadQueued(int id, const QString &mbid) override;
     void ArtistAlbumsArrived(const QString &mbid, int id) override;
     void ArtistImageChanged(int id) override;
-    // INewsView: the news section arrives later; until then nothing is on show.
-    void RefreshNewAlbums() override { emit NewAlbumsChanged(); }
-    void RefreshNewConcerts() override { emit NewConcertsChanged(); }
-    bool NewConcertsShown() const override { return false; }
+    // INewsView: the news section.
+    void RefreshNewAlbums() override;
+    void RefreshNewConcerts() override;
+    bool NewConcertsShown() const override;
     // ITrayNotifier
     void ShowBalloon(const QString &text) override;
     // IAlbumsView, IChartsView: for the artist cards and the popular view.
     void AlbumArrived(int albumId, const QString &releaseGroupMBID) override;
-    void ChartLoaded(TChartKind kind) override { emit PopularChartLoaded(static_cast<int>(kind)); }
-    void ChartFailed(TChartKind kind, const QString &message) override
-    {
-        emit PopularChartFailed(static_cast<int>(kind), message);
-    }
+    void ChartLoaded(TChartKind kind) override;
+    void ChartFailed(TChartKind kind, const QString &message) override;
 
     // ICardHost: what the artist cards ask of the window.
     TArtistCards *Cards() const { return FCards; }
@@ -116,6 +117,12 @@ public:
     void ShowPlayerList() override;
     // "Отписаться": asks, then the top card unsubscribes its artist.
     void UnsubscribeTop();
+    // The region question ("Изменить регион"); on a change the concerts are shown again.
+    void ChangeRegionAsked();
+    TNewsTab *News() const { return FNews; }
+    TPopular *Popular() const { return FPopular; }
+    // The search panel, made on first use.
+    TSearchPanel *Search();
 
 signals:
     void NewAlbumsChanged();
@@ -147,6 +154,10 @@ private:
     TArtistCards *FCards = nullptr;
     TArtistCardsView *FCardsView = nullptr;
     TCardNavigation *FCardNavigation = nullptr;
+    TNewsTab *FNews = nullptr;
+    TPopular *FPopular = nullptr;
+    TSearchFrame *FSearchFrame = nullptr;
+    TSearchPanel *FSearchPanel = nullptr;
     QSystemTrayIcon *FTray = nullptr;
     TLibrarySync *FSync = nullptr;
     TfSources *FSources = nullptr;

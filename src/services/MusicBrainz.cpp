@@ -297,9 +297,18 @@ bool TMBReleaseGroup::IsOfficial() const
 
 void TMBReleaseGroups::Search(const QString &albumName)
 {
+    ReadSearch(QStringLiteral("release:") + UrlEncode(EscapeSlash(albumName)));
+}
+
+void TMBReleaseGroups::SearchQuery(const QString &query)
+{
+    ReadSearch(UrlEncode(EscapeSlash(query)));
+}
+
+void TMBReleaseGroups::ReadSearch(const QString &encodedQuery)
+{
     FItems.clear();
-    const QByteArray body = MusicBrainzSpacedGet(QStringLiteral("/ws/2/release-group/?query=release:")
-                                                 + UrlEncode(EscapeSlash(albumName)));
+    const QByteArray body = MusicBrainzSpacedGet(QStringLiteral("/ws/2/release-group/?query=") + encodedQuery);
     const QList<TXmlNode> children = DocumentElement(body).Child(QStringLiteral("release-group-list")).Children();
     FItems.resize(static_cast<size_t>(children.size()));
     for (qsizetype i = 0; i < children.size(); ++i) {

@@ -175,6 +175,8 @@ public:
 
     // Searches "release:" + albumName; each group carries an Artist.
     void Search(const QString &albumName);
+    // The same with a query of the caller's (no field prefix added).
+    void SearchQuery(const QString &query);
     // Every release group of the artist, browsed 100 at a time until an empty page.
     void LookupByArtistID(const QString &artistID);
     // The artist's groups with their Official flag (search pages), then their dates (browse pages).
@@ -182,6 +184,7 @@ public:
     void SortByDate();
 
 private:
+    void ReadSearch(const QString &encodedQuery);
     std::vector<TMBReleaseGroup> FItems;
 };
 

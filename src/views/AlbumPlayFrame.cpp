@@ -5,6 +5,7 @@
 #include "storage/DB.h"
 #include "support/DiscId.h"
 #include "support/Log.h"
+#include "views/ViewRows.h"
 
 #include <QRect>
 
@@ -56,23 +57,12 @@ QRect TAlbumPlayFrame::RowRect(int index)
 
 void TAlbumPlayFrame::ForgetRows()
 {
-    if (!FPlayer)
-        return;
-    for (TTrackItem *row : FTracks)
-        if (FPlayer->TrackOutIndex(row) >= 0) {
-            FPlayer->SetTracksOut({});
-            return;
-        }
+    ::ForgetRows(FPlayer, FTracks);
 }
 
 void TAlbumPlayFrame::FreeRows()
 {
-    const QList<TTrackItem *> rows = FTracks;
-    FTracks.clear();
-    for (TTrackItem *row : rows) {
-        row->SourcesReset();
-        row->deleteLater();
-    }
+    ::FreeRows(nullptr, FTracks);
 }
 
 void TAlbumPlayFrame::StopLookup()

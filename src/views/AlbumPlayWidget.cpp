@@ -12,29 +12,6 @@
 #include <QScrollBar>
 #include <QToolButton>
 
-namespace {
-
-// The title label opens the editions menu.
-class TTitleLabel : public QLabel {
-public:
-    TTitleLabel(std::function<void()> onClick, QWidget *parent) : QLabel(parent), FOnClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            FOnClick();
-    }
-
-private:
-    std::function<void()> FOnClick;
-};
-
-} // namespace
-
 TAlbumPlayWidget::TAlbumPlayWidget(TAlbumPlayFrame *frame, QWidget *parent) : QWidget(parent), FFrame(frame)
 {
     setObjectName(frame ? frame->objectName() : QString());
@@ -43,7 +20,7 @@ TAlbumPlayWidget::TAlbumPlayWidget(TAlbumPlayFrame *frame, QWidget *parent) : QW
     dark.setColor(QPalette::Window, QColor(0x27, 0x27, 0x27));
     dark.setColor(QPalette::WindowText, Qt::white);
     setPalette(dark);
-    FTitle = new TTitleLabel([this] { ShowEditionsMenu(); }, this);
+    FTitle = new TClickLabel([this] { ShowEditionsMenu(); }, this);
     FTitle->setObjectName(QStringLiteral("AlbumTitle"));
     QFont title = FTitle->font();
     title.setPixelSize(14);

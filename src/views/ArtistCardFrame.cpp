@@ -14,6 +14,8 @@
 #include "views/ViewServices.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QFile>
 
 namespace {
@@ -151,6 +153,8 @@ void TArtistCardFrame::LoadBio()
                 summary = lastfm.Artist.Info.Obj(QStringLiteral("artist")).Obj(QStringLiteral("bio")).Str(QStringLiteral("summary")).trimmed();
                 found = true;
             }
+        } catch (const ENotConfigured &) {
+            // A build without the key has no biography to offer: no result, no failure.
         } catch (const std::exception &e) {
             failure = FailureText(e);
         }
@@ -493,6 +497,8 @@ void TArtistCardFrame::LoadVideos()
         TJsonObject result;
         try {
             result = ViewYouTube().Search(name, MaxVideos);
+        } catch (const ENotConfigured &) {
+            result = TJsonObject(QJsonObject{{QStringLiteral("items"), QJsonArray()}});
         } catch (const std::exception &e) {
             failure = FailureText(e);
         }
@@ -510,7 +516,8 @@ void TArtistCardFrame::LoadVideos()
                     auto *video = new TVideoItem(this);
                     video->setObjectName(QStringLiteral("VideoItem") + QString::number(i));
                     video->Tag = int(i);
-                    video->Title = snippet.Str(QStringLiteral("title"));
+                    // The service sends titles HTML-escaped ("World&#39;s").
+                    video->Title = HtmlToText(snippet.Str(QStringLiteral("title")));
                     video->Stream = video->VideoURL = watch + item.Obj(QStringLiteral("id")).Str(QStringLiteral("videoId"));
                     video->ArtistID = ArtistID;
                     video->ArtistMBID = FMBIDArtist;
@@ -565,6 +572,7 @@ void TArtistCardFrame::LoadSimilar()
                 failure = QStringLiteral("last.fm error ") + QString::number(code);
             else
                 similar = lastfm.Artist.Similar;
+        } catch (const ENotConfigured &) {
         } catch (const std::exception &e) {
             failure = FailureText(e);
         }

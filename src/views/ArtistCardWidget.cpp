@@ -11,67 +11,23 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace {
 
-// The strip scrolls sideways, with the wheel too.
-class THorizontalScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-protected:
-    void wheelEvent(QWheelEvent *event) override
-    {
-        const QPoint delta = event->angleDelta();
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.y() != 0 ? delta.y() : delta.x()));
-        event->accept();
-    }
-};
-
-class TClickLabel : public QLabel {
-public:
-    TClickLabel(std::function<void()> onClick, QWidget *parent) : QLabel(parent), FOnClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton)
-            FOnClick();
-    }
-
-private:
-    std::function<void()> FOnClick;
-};
 
 } // namespace
 
 TArtistCardWidget::TArtistCardWidget(TArtistCardFrame *card, QWidget *parent) : QWidget(parent), FCard(card)
 {
     setObjectName(QStringLiteral("ArtistCard"));
-    setAutoFillBackground(true);
-    QPalette light = palette();
-    light.setColor(QPalette::Window, Qt::white);
-    setPalette(light);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    FStrip = new TSectionTabStrip(this);
-    layout->addWidget(FStrip);
-    FScroll = new THorizontalScrollArea(this);
-    FScroll->setFrameShape(QFrame::NoFrame);
-    FScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScroll->setWidgetResizable(false);
+    const TStripParts parts = BuildStripView(this);
+    FStrip = parts.Strip;
+    FScroll = parts.Scroll;
+    FContent = parts.Content;
     FScroll->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(FScroll, 1);
-    FContent = new QWidget;
-    FContent->setAutoFillBackground(true);
-    FContent->setPalette(light);
-    FScroll->setWidget(FContent);
     for (int b = 0; b < TArtistCardFrame::cbCount; ++b) {
         FBlocks[b] = new QWidget(FContent);
         FBlocks[b]->setObjectName(TArtistCardFrame::BlockTitle(TArtistCardFrame::TBlock(b)));
@@ -118,6 +74,11 @@ TArtistCardWidget::TArtistCardWidget(TArtistCardFrame *card, QWidget *parent) : 
         connect(card, &TArtistCardFrame::AlbumPlayChanged, this, [this] {
             SyncAlbumPlay();
             Relayout();
+            // The opened album comes into view once it has its width.
+            QTimer::singleShot(TAlbumPlayFrame::AnimationMs + 2 * TAlbumPlayFrame::FrameMs, this, [this] {
+                if (FAlbumPlay && FAlbumPlay->isVisible())
+                    FScroll->ensureWidgetVisible(FAlbumPlay, 0, 0);
+            });
         });
         for (int b = 0; b < TArtistCardFrame::cbCount; ++b)
             RebuildBlock(b);
@@ -307,4 +268,11 @@ void TArtistCardWidget::ShowRegionMenu()
         FCard->SetRegionFilter(true);
     else if (chosen == all)
         FCard->SetRegionFilter(false);
+}
+
+bool TArtistCardWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (FScroll && watched == FScroll->viewport() && event->type() == QEvent::Resize)
+        Relayout();
+    return QWidget::eventFilter(watched, event);
 }

@@ -32,6 +32,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The strip's own height decides the tiles: they follow its resizes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void RebuildBlock(int block);

@@ -65,7 +65,7 @@ TCardNavigation::TCardNavigation(TArtistCards *cards, QWidget *parent) : QWidget
     FCaption->setFont(bold);
     FSubscribe = new QToolButton(this);
     FSubscribe->setObjectName(QStringLiteral("SubscribeButton"));
-    FSubscribe->setText(QStringLiteral("＋ Подписаться"));
+    FSubscribe->setText(QStringLiteral("+ Подписаться"));
     FSubscribe->setToolTip(QStringLiteral("Подписаться"));
     FSubscribe->setAutoRaise(true);
     FUnsubscribe = new QToolButton(this);

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
-#include <QTextLayout>
 #include <QWheelEvent>
 
 TArtistTilesView::TArtistTilesView(TArtistList *artists, QWidget *parent) : QAbstractScrollArea(parent), FArtists(artists)
@@ -210,33 +209,74 @@ void TArtistTilesView::mouseReleaseEvent(QMouseEvent *event)
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
-QStringList TArtistTilesView::NameLines(const TArtistTile &tile, const QFont &font, int width)
+const TArtistTilesView::TTileLook &TArtistTilesView::Look(int side)
+{
+    if (FLook.Side == side)
+        return FLook;
+    FLook = TTileLook();
+    FLook.Side = side;
+    FLook.NameFont = font();
+    FLook.NameFont.setPixelSize(std::max(10, side / 11));
+    FLook.NameFont.setBold(true);
+    FLook.LetterFont = FLook.NameFont;
+    FLook.LetterFont.setPixelSize(std::max(12, side / 6));
+    const QFontMetrics metrics(FLook.NameFont);
+    FLook.LineHeight = metrics.height();
+    FLook.Ascent = metrics.ascent();
+    for (int lines = 0; lines < 3; ++lines) {
+        const int shade = FLook.LineHeight * lines + 24;
+        QImage image(side, shade, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 0, shade);
+        gradient.setColorAt(0, QColor(0, 0, 0, 0));
+        gradient.setColorAt(1, QColor(0, 0, 0, 200));
+        painter.fillRect(image.rect(), gradient);
+        FLook.Shade[lines] = image;
+    }
+    return FLook;
+}
+
+const QStringList &TArtistTilesView::NameLines(const TArtistTile &tile, const TTileLook &look)
 {
     auto cached = FNameLines.constFind(tile.Id);
     if (cached != FNameLines.constEnd())
         return *cached;
-    // At most two lines, broken at word boundaries; the rest elided.
+    // At most two lines broken between words; the rest elided.
+    const QFontMetrics metrics(look.NameFont);
+    const int width = look.Side - 12;
     QStringList lines;
-    QTextLayout layout(tile.Name, font);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
+    QString line;
+    const QStringList words = tile.Name.split(u' ', Qt::SkipEmptyParts);
+    int i = 0;
+    for (; i < words.size(); ++i) {
+        const QString candidate = line.isEmpty() ? words[i] : line + u' ' + words[i];
+        if (line.isEmpty() || metrics.horizontalAdvance(candidate) <= width) {
+            line = candidate;
+            continue;
+        }
+        lines << line;
+        line = words[i];
         if (lines.size() == 1) {
-            lines << QFontMetrics(font).elidedText(tile.Name.mid(line.textStart()), Qt::ElideRight, width);
+            // The second line takes the rest, elided.
+            line = words.mid(i).join(u' ');
+            i = int(words.size());
             break;
         }
-        lines << tile.Name.mid(line.textStart(), line.textLength()).trimmed();
     }
-    layout.endLayout();
-    if (tile.Id > 0)
-        FNameLines.insert(tile.Id, lines);
-    return lines;
+    if (!line.isEmpty())
+        lines << line;
+    for (QString &text : lines)
+        if (metrics.horizontalAdvance(text) > width)
+            text = metrics.elidedText(text, Qt::ElideRight, width);
+    if (tile.Id <= 0) {
+        FUncachedLines = lines;
+        return FUncachedLines;
+    }
+    return *FNameLines.insert(tile.Id, lines);
 }
 
-void TArtistTilesView::PaintTile(QPainter &painter, int index, const QRect &rect)
+void TArtistTilesView::PaintTile(QPainter &painter, int index, const QRect &rect, const TTileLook &look)
 {
     const TArtistTile &tile = FArtists->Items()[index];
     auto slot = FPictures.find(tile.Id);
@@ -244,24 +284,16 @@ void TArtistTilesView::PaintTile(QPainter &painter, int index, const QRect &rect
                                                                                     : ArtistBlankPicture(rect.width());
     painter.drawImage(rect, picture);
 
-    // The name at the bottom over a gradient.
-    QFont font = painter.font();
-    font.setPixelSize(std::max(10, rect.width() / 11));
-    font.setBold(true);
-    const QFontMetrics metrics(font);
-    const QStringList lines = NameLines(tile, font, rect.width() - 12);
-    const int textHeight = metrics.height() * int(lines.size());
-    const int shade = textHeight + 24;
-    QLinearGradient gradient(0, rect.bottom() - shade, 0, rect.bottom());
-    gradient.setColorAt(0, QColor(0, 0, 0, 0));
-    gradient.setColorAt(1, QColor(0, 0, 0, 200));
-    painter.fillRect(QRect(rect.left(), rect.bottom() - shade, rect.width(), shade + 1), gradient);
-    painter.setFont(font);
+    // The name at the bottom over a shade.
+    const QStringList &lines = NameLines(tile, look);
+    const QImage &shade = look.Shade[std::min<qsizetype>(2, lines.size())];
+    painter.drawImage(rect.left(), rect.bottom() + 1 - shade.height(), shade);
+    painter.setFont(look.NameFont);
     painter.setPen(Qt::white);
-    int y = rect.bottom() - 6 - textHeight + metrics.ascent();
+    int y = rect.bottom() - 6 - look.LineHeight * int(lines.size()) + look.Ascent;
     for (const QString &line : lines) {
         painter.drawText(rect.left() + 6, y, line);
-        y += metrics.height();
+        y += look.LineHeight;
     }
 
     if (tile.Downloading)
@@ -269,10 +301,8 @@ void TArtistTilesView::PaintTile(QPainter &painter, int index, const QRect &rect
 
     // The group letter on the first tile of each letter.
     if (index == 0 || FArtists->Items()[index - 1].Group != tile.Group) {
-        QFont letterFont = font;
-        letterFont.setPixelSize(std::max(12, rect.width() / 6));
-        painter.setFont(letterFont);
-        const QFontMetrics letterMetrics(letterFont);
+        painter.setFont(look.LetterFont);
+        const QFontMetrics letterMetrics(look.LetterFont);
         const QString letter = tile.Group.isNull() ? QString() : QString(tile.Group);
         const int w = std::max(letterMetrics.horizontalAdvance(letter) + 12, letterMetrics.height());
         const QRect badge(rect.right() - w - 4, rect.top() + 4, w, letterMetrics.height());
@@ -301,9 +331,10 @@ void TArtistTilesView::paintEvent(QPaintEvent *event)
     const int scroll = horizontalScrollBar()->value();
     const int first = FGrid.FirstIndexFrom(dirty.left() + scroll);
     const int last = FGrid.LastIndexTo(dirty.right() + scroll, count);
+    const TTileLook &look = Look(FGrid.Size);
     for (int i = first; i <= last; ++i) {
         const QRect rect = TileRect(i);
         if (rect.intersects(dirty))
-            PaintTile(painter, i, rect);
+            PaintTile(painter, i, rect, look);
     }
 }

@@ -57,13 +57,25 @@ private:
     };
     void ListChanged();
     void Relayout();
-    void PaintTile(QPainter &painter, int index, const QRect &rect);
-    QStringList NameLines(const TArtistTile &tile, const QFont &font, int width);
+    // What every tile of one size shares, made once per size: fonts, the shade under the name.
+    struct TTileLook {
+        int Side = 0;
+        QFont NameFont;
+        QFont LetterFont;
+        int LineHeight = 0;
+        int Ascent = 0;
+        QImage Shade[3]; // under no, one and two lines of name
+    };
+    const TTileLook &Look(int side);
+    void PaintTile(QPainter &painter, int index, const QRect &rect, const TTileLook &look);
+    const QStringList &NameLines(const TArtistTile &tile, const TTileLook &look);
 
     QPointer<TArtistList> FArtists;
     TMyArtistsGrid FGrid;
     std::unordered_map<int, TSlot> FPictures; // by artist id
     QHash<int, QStringList> FNameLines; // by artist id, for the current tile size
+    QStringList FUncachedLines;
+    TTileLook FLook;
     QTimer FWheelStop;
     int FHover = -1;
 };

@@ -20,14 +20,17 @@ namespace {
 QThreadPool &Pool(TPictureJob::TPool pool)
 {
     // Decoding is CPU work: two threads. Web lookups mostly wait: more of them.
+    // Below the window's priority: a screen of tiles paints first, its pictures follow.
     static QThreadPool *files = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(2);
+        p->setThreadPriority(QThread::LowPriority);
         return p;
     }();
     static QThreadPool *web = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(6);
+        p->setThreadPriority(QThread::LowPriority);
         return p;
     }();
     return pool == TPictureJob::pFiles ? *files : *web;

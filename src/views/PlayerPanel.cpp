@@ -64,6 +64,7 @@ TPlayerPanel::TPlayerPanel(TPlayerFrame *player, QWidget *parent) : QWidget(pare
     });
     FFavourite = new TIconButton(QStringLiteral("favourite_off"), QStringLiteral("Добавить в плейлист избранных"), icon, FMenuBar);
     FArtist = new TIconButton(QStringLiteral("artist_disable"), QStringLiteral("Перейти к артисту"), icon, FMenuBar);
+    FArtist->setObjectName(QStringLiteral("ArtistButton"));
     FVideo = new TIconButton(QStringLiteral("video_off"), QStringLiteral("Показать/скрыть видео"), icon, FMenuBar);
     FShare = new TIconButton(QStringLiteral("share"), QStringLiteral("Поделиться"), icon, FMenuBar);
     connect(FFavourite, &TIconButton::clicked, player, &TPlayerFrame::ToggleFavourite);

@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 TSectionTabStrip::TSectionTabStrip(QWidget *parent) : QWidget(parent)
 {
@@ -67,4 +70,40 @@ void TSectionTabStrip::mouseReleaseEvent(QMouseEvent *event)
             emit TitleClicked(i);
             return;
         }
+}
+
+TSidewaysScrollArea::TSidewaysScrollArea(QWidget *parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+}
+
+void TSidewaysScrollArea::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (delta.y() != 0 ? delta.y() : delta.x()));
+    event->accept();
+}
+
+TStripParts BuildStripView(QWidget *view)
+{
+    view->setAutoFillBackground(true);
+    QPalette light = view->palette();
+    light.setColor(QPalette::Window, Qt::white);
+    view->setPalette(light);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    TStripParts parts;
+    parts.Strip = new TSectionTabStrip(view);
+    layout->addWidget(parts.Strip);
+    parts.Scroll = new TSidewaysScrollArea(view);
+    layout->addWidget(parts.Scroll, 1);
+    parts.Scroll->viewport()->installEventFilter(view);
+    parts.Content = new QWidget;
+    parts.Content->setAutoFillBackground(true);
+    parts.Content->setPalette(light);
+    parts.Scroll->setWidget(parts.Content);
+    return parts;
 }

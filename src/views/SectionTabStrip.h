@@ -2,6 +2,7 @@
 
 #include "views/TileLayout.h"
 
+#include <QScrollArea>
 #include <QStringList>
 #include <QWidget>
 
@@ -39,3 +40,22 @@ private:
     QList<TStripLabel> FLabels;
     int FScroll = 0;
 };
+
+// The sideways strip under a tab strip: scrolls horizontally, with the wheel too, never vertically.
+class TSidewaysScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TSidewaysScrollArea(QWidget *parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+};
+
+// A white view laid out as a tab strip over a sideways strip whose content holds the blocks; the view
+// is told of the strip's resizes (its event filter), which decide the tiles' sizes.
+struct TStripParts {
+    TSectionTabStrip *Strip = nullptr;
+    TSidewaysScrollArea *Scroll = nullptr;
+    QWidget *Content = nullptr;
+};
+TStripParts BuildStripView(QWidget *view);

@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QToolTip>
 #include <QUrl>
 
@@ -47,12 +48,47 @@ void DrawPictureFilled(QPainter &painter, const QRect &rect, const QImage &pictu
     painter.drawImage(QRectF(rect), picture, source);
 }
 
+// ---- clickable tiles
+
+TClickableTile::TClickableTile(QWidget *parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TClickableTile::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Clicked();
+}
+
+void TClickableTile::enterEvent(QEnterEvent *)
+{
+    FHover = true;
+    update();
+}
+
+void TClickableTile::leaveEvent(QEvent *)
+{
+    FHover = false;
+    update();
+}
+
+TClickLabel::TClickLabel(std::function<void()> onClick, QWidget *parent) : QLabel(parent), FOnClick(std::move(onClick))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && FOnClick)
+        FOnClick();
+}
+
 // ---- artist tile
 
-TArtistTileWidget::TArtistTileWidget(TArtistItem *item, QWidget *parent) : QWidget(parent), FItem(item)
+TArtistTileWidget::TArtistTileWidget(TArtistItem *item, QWidget *parent) : TClickableTile(parent), FItem(item)
 {
     setObjectName(item ? item->objectName() : QString());
-    setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (item) {
         setToolTip(item->Hint);
@@ -85,37 +121,24 @@ void TArtistTileWidget::paintEvent(QPaintEvent *)
         painter.setPen(Qt::white);
         painter.drawText(QRect(width() - 30, 6, 24, 24), Qt::AlignCenter, FItem->Status() == 3 ? QStringLiteral("▶") : QStringLiteral("…"));
     }
-    if (FHover) {
+    if (Hover()) {
         painter.setPen(QPen(Accent, 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(rect().adjusted(1, 1, -2, -2));
     }
 }
 
-void TArtistTileWidget::mouseReleaseEvent(QMouseEvent *event)
+void TArtistTileWidget::Clicked()
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && FItem)
+    if (FItem)
         FItem->Click();
-}
-
-void TArtistTileWidget::enterEvent(QEnterEvent *)
-{
-    FHover = true;
-    update();
-}
-
-void TArtistTileWidget::leaveEvent(QEvent *)
-{
-    FHover = false;
-    update();
 }
 
 // ---- album tile
 
-TAlbumTileWidget::TAlbumTileWidget(TAlbumItem *item, QWidget *parent) : QWidget(parent), FItem(item)
+TAlbumTileWidget::TAlbumTileWidget(TAlbumItem *item, QWidget *parent) : TClickableTile(parent), FItem(item)
 {
     setObjectName(item ? item->objectName() : QString());
-    setCursor(Qt::PointingHandCursor);
     if (item)
         connect(item, &TAlbumItem::Changed, this, qOverload<>(&QWidget::update));
 }
@@ -133,7 +156,7 @@ void TAlbumTileWidget::paintEvent(QPaintEvent *)
         DrawPictureFilled(painter, pictureRect, picture);
     if (FItem->Download())
         painter.drawImage(QPoint(5, 5), DownloadMarkPicture());
-    if (FHover) {
+    if (Hover()) {
         painter.setPen(QPen(Accent, 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(pictureRect.adjusted(1, 1, -2, -2));
@@ -184,30 +207,17 @@ bool TAlbumTileWidget::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void TAlbumTileWidget::mouseReleaseEvent(QMouseEvent *event)
+void TAlbumTileWidget::Clicked()
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && FItem)
+    if (FItem)
         FItem->Click();
-}
-
-void TAlbumTileWidget::enterEvent(QEnterEvent *)
-{
-    FHover = true;
-    update();
-}
-
-void TAlbumTileWidget::leaveEvent(QEvent *)
-{
-    FHover = false;
-    update();
 }
 
 // ---- video tile
 
-TVideoTileWidget::TVideoTileWidget(TVideoItem *item, QWidget *parent) : QWidget(parent), FItem(item)
+TVideoTileWidget::TVideoTileWidget(TVideoItem *item, QWidget *parent) : TClickableTile(parent), FItem(item)
 {
     setObjectName(item ? item->objectName() : QString());
-    setCursor(Qt::PointingHandCursor);
     if (item) {
         setToolTip(item->Title);
         connect(item, &TVideoItem::Changed, this, qOverload<>(&QWidget::update));
@@ -233,9 +243,9 @@ void TVideoTileWidget::paintEvent(QPaintEvent *)
     DrawCaption(painter, rect(), FItem->Title, 12);
 }
 
-void TVideoTileWidget::mouseReleaseEvent(QMouseEvent *event)
+void TVideoTileWidget::Clicked()
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && FItem)
+    if (FItem)
         FItem->Click();
 }
 
@@ -367,7 +377,10 @@ void TBlockTextLabel::paintEvent(QPaintEvent *)
     painter.setFont(f);
     QString shown = FText;
     shown.replace(u'\r', u'\n');
-    painter.drawText(rect().adjusted(4, 4, -4, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shown);
+    // Between words where it can; failure texts may quote an address without a blank to break at.
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(rect().adjusted(4, 4, -4, -4)), shown, option);
 }
 
 void TBlockTextLabel::mouseReleaseEvent(QMouseEvent *event)

@@ -8,9 +8,29 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QLabel>
+#include <functional>
+
 // The widgets of the tiles: each draws its item and forwards a click to it.
 
-class TArtistTileWidget : public QWidget {
+// A tile that marks itself while the mouse is over it and calls Clicked on a left click inside it.
+class TClickableTile : public QWidget {
+    Q_OBJECT
+public:
+    explicit TClickableTile(QWidget *parent = nullptr);
+
+protected:
+    virtual void Clicked() = 0;
+    bool Hover() const { return FHover; }
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    bool FHover = false;
+};
+
+class TArtistTileWidget : public TClickableTile {
     Q_OBJECT
 public:
     explicit TArtistTileWidget(TArtistItem *item, QWidget *parent = nullptr);
@@ -18,16 +38,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void Clicked() override;
 
 private:
     QPointer<TArtistItem> FItem;
-    bool FHover = false;
 };
 
-class TAlbumTileWidget : public QWidget {
+class TAlbumTileWidget : public TClickableTile {
     Q_OBJECT
 public:
     // The caption area below the square picture: two lines.
@@ -38,24 +55,34 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     bool event(QEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void Clicked() override;
 
 private:
     QPointer<TAlbumItem> FItem;
-    bool FHover = false;
 };
 
-class TVideoTileWidget : public QWidget {
+// A label that calls back on a left click (titles that open menus).
+class TClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    TClickLabel(std::function<void()> onClick, QWidget *parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> FOnClick;
+};
+
+class TVideoTileWidget : public TClickableTile {
     Q_OBJECT
 public:
     explicit TVideoTileWidget(TVideoItem *item, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void Clicked() override;
 
 private:
     QPointer<TVideoItem> FItem;
