@@ -15,6 +15,7 @@
 #include "storage/DB.h"
 #include "storage/DatabaseError.h"
 #include "support/Clock.h"
+#include "support/FileNames.h"
 #include "storage/SchemaUpgrade.h"
 #include "support/Log.h"
 #include "support/Paths.h"
@@ -76,12 +77,13 @@ void WaitIfLocked(const char *what, const std::function<void()> &step)
     }
 }
 
-QStringList FileArguments(const QStringList &arguments)
+// What is left of the command line once the application has taken its own options.
+QStringList FileArguments(int argc, char **argv)
 {
-    // The running instance may work in another folder: it gets whole paths.
+    // The running instance may work in another folder: it gets whole paths. Names keep their bytes.
     QStringList files;
-    for (const QString &argument : arguments.mid(1))
-        files << QFileInfo(argument).absoluteFilePath();
+    for (int i = 1; i < argc; ++i)
+        files << QFileInfo(DecodeFileName(argv[i])).absoluteFilePath();
     return files;
 }
 
@@ -120,7 +122,7 @@ int RunTunelark(int argc, char **argv)
                         "Data folder " + paths.DataFolder + " is not writable: " + instance.ClaimError());
         }
         // The running instance restores its window; while it is still starting nothing happens.
-        instance.NotifyRunning(FileArguments(QCoreApplication::arguments()));
+        instance.NotifyRunning(FileArguments(argc, argv));
         return 0;
     }
     WriteLog("Start application");
@@ -172,7 +174,7 @@ int RunTunelark(int argc, char **argv)
     mpris.OnQuit = [&window] { window.close(); };
     if (!mpris.Register())
         WriteLog(QStringLiteral("Media player interface not on the session bus: ") + mpris.ErrorText());
-    window.SendFiles(FileArguments(QCoreApplication::arguments()));
+    window.SendFiles(FileArguments(argc, argv));
     window.ShowAsStored();
     // The first activation asks whether the program is to be the default player.
     QTimer::singleShot(0, &window, [&window, &db] { AskDefaultProgram(&window, db); });

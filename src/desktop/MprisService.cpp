@@ -3,6 +3,7 @@
 #include "desktop/MprisPlayerAdaptor.h"
 #include "desktop/MprisRootAdaptor.h"
 #include "player/PlayerFrame.h"
+#include "support/FileNames.h"
 #include "support/Log.h"
 #include "support/Paths.h"
 
@@ -217,5 +218,5 @@ void TMprisService::OpenUri(const QString &uri)
         WriteLog(QStringLiteral("MPRIS OpenUri refused: ") + uri);
         return;
     }
-    FPlayer->SendFiles({url.toLocalFile()});
+    FPlayer->SendFiles({FileNameOfUrl(url)});
 }

@@ -1,6 +1,7 @@
 #include "playback/PlayEngine.h"
 
 #include "support/Errors.h"
+#include "support/FileNames.h"
 #include "support/HttpClient.h"
 #include "support/Log.h"
 
@@ -169,7 +170,8 @@ void TPlayEngine::StreamOpen(const QString &stream, int flags)
     mpv_set_property_string(FHandle, "pause", "no");
 
     // Named arguments: the positions of loadfile's arguments differ between libmpv versions.
-    const QByteArray url = stream.toUtf8();
+    // libmpv takes a file name's bytes as they are.
+    const QByteArray url = stream.startsWith(u'/') ? EncodeFileName(stream) : stream.toUtf8();
     const char *keys[] = {"name", "url", "flags", "options"};
     const char *values[] = {"loadfile", url.constData(), "replace", (flags & sfVideo) ? "vid=auto" : "vid=no"};
     mpv_node items[4];

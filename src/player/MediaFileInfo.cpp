@@ -1,7 +1,11 @@
 #include "player/MediaFileInfo.h"
 
+#include "support/FileNames.h"
+
 #include <MediaInfo/MediaInfo.h>
-#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,10 +19,17 @@ QString Get(MediaInfoLib::MediaInfo &info, MediaInfoLib::stream_t kind, const wc
 TMediaFileInfo ReadMediaFileInfo(const QString &path)
 {
     TMediaFileInfo result;
-    if (!QFileInfo(path).isFile())
+    // MediaInfo turns a wide name into bytes by the locale, which loses a name kept as bytes: it is
+    // given the file opened here instead.
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return result;
+    struct stat file {};
     MediaInfoLib::MediaInfo info;
-    if (info.Open(path.toStdWString()) == 0)
+    const bool opened = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)
+        && info.Open(L"/proc/self/fd/" + std::to_wstring(fd)) != 0;
+    ::close(fd);
+    if (!opened)
         return result;
     result.Opened = true;
     result.Title = Get(info, MediaInfoLib::Stream_General, L"Title");

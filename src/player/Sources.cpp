@@ -2,9 +2,8 @@
 
 #include "support/Endpoints.h"
 #include "support/Errors.h"
+#include "support/FileNames.h"
 #include "support/UrlUtils.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -67,7 +66,7 @@ TSourceType SourceTypeFromStream(const QString &stream)
             return stYouTube;
         if (IsHostOf(host, "soundcloud.com", "soundcloud-web") || IsHostOf(host, "api.soundcloud.com", "soundcloud"))
             return stSoundCloud;
-    } else if (!stream.isEmpty() && QFileInfo(stream).isFile()) {
+    } else if (IsFileOnDisk(stream)) {
         return stFile;
     }
     throw EError(QStringLiteral("Source type incorrect"));

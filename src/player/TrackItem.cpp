@@ -10,8 +10,7 @@
 #include "storage/DB.h"
 #include "support/Endpoints.h"
 #include "support/Errors.h"
-
-#include <QFileInfo>
+#include "support/FileNames.h"
 
 namespace {
 
@@ -369,7 +368,7 @@ void TTrackItem::HDResult(const QString &result)
 
 void TTrackItem::PlayFile(const TSourceItem &source)
 {
-    if (!QFileInfo(source.Stream).isFile()) {
+    if (!IsFileOnDisk(source.Stream)) {
         FPlayer->TrackRetryMessage(QStringLiteral("Не удается найти файл ") + source.Stream);
         return;
     }

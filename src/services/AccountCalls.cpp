@@ -57,6 +57,34 @@ TJsonObject GoogleDriveCall(TAccountTokens &tokens, const TTokenCall &call)
     return call(renewed);
 }
 
+TJsonArray OneDriveListing(TAccountTokens &tokens, const TTokenCall &firstPage, const std::function<bool()> &stopped)
+{
+    const QString unauthenticated = QStringLiteral("unauthenticated");
+    TJsonObject page = OneDriveCall(tokens, unauthenticated, firstPage);
+    QJsonArray all = page.Arr(QStringLiteral("value")).Raw();
+    while (!page.IsNull(QStringLiteral("@odata.nextLink")) && !(stopped && stopped())) {
+        const QString next = page.Str(QStringLiteral("@odata.nextLink"));
+        page = OneDriveCall(tokens, unauthenticated, [&](const QString &access) { return TOneDriveResource(access).NextPage(next); });
+        for (const QJsonValue &child : page.Arr(QStringLiteral("value")).Raw())
+            all.append(child);
+    }
+    return TJsonArray(all);
+}
+
+TJsonArray GoogleDriveListing(TAccountTokens &tokens, const QString &q, const std::function<bool()> &stopped)
+{
+    QJsonArray all;
+    QString pageToken;
+    do {
+        const TJsonObject page
+            = GoogleDriveCall(tokens, [&](const QString &access) { return TGoogleDrive(access).FilesList(q, pageToken); });
+        for (const QJsonValue &item : page.Arr(QStringLiteral("items")).Raw())
+            all.append(item);
+        pageToken = page.IsNull(QStringLiteral("nextPageToken")) ? QString() : page.Str(QStringLiteral("nextPageToken"));
+    } while (!pageToken.isEmpty() && !(stopped && stopped()));
+    return TJsonArray(all);
+}
+
 TJsonObject DropBoxCall(TAccountTokens &tokens, const TTokenCall &call)
 {
     const QString used = Current(tokens, TAccount::DropBox);

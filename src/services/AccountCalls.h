@@ -30,5 +30,11 @@ TJsonObject DropBoxCall(TAccountTokens &tokens, const TTokenCall &call);
 // that signs the account out).
 TJsonObject VKCall(TAccountTokens &tokens, const TTokenCall &call);
 
+// The whole listing of a long folder, page after page, each page with the renewal rule; stopped
+// (optional) ends it between pages. OneDrive: firstPage lists the folder, "@odata.nextLink" leads on.
+TJsonArray OneDriveListing(TAccountTokens &tokens, const TTokenCall &firstPage, const std::function<bool()> &stopped = {});
+// Google Drive: the files matching q, "nextPageToken" leading on.
+TJsonArray GoogleDriveListing(TAccountTokens &tokens, const QString &q, const std::function<bool()> &stopped = {});
+
 // The OneDrive and Google renewals with the built-in client identifiers.
 void InstallCloudRenewers(TAccountTokens &tokens, const TAccountKeys &keys);

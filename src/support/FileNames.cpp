@@ -1,5 +1,7 @@
 #include "support/FileNames.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr char16_t RawByteBase = 0xF700; // byte b (0x80..0xFF) <-> U+F700 + b, i.e. U+F780..U+F7FF
@@ -82,4 +84,24 @@ QByteArray EncodeFileName(const QString &name)
         return name.toUtf8();
     bytes += QStringView(name).mid(validFrom).toUtf8();
     return bytes;
+}
+
+bool IsFileOnDisk(const QString &name)
+{
+    struct stat info {};
+    return !name.isEmpty() && ::stat(EncodeFileName(name).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+QUrl LocalFileUrl(const QString &name)
+{
+    if (!name.startsWith(u'/'))
+        return QUrl::fromLocalFile(name);
+    return QUrl::fromEncoded("file://" + EncodeFileName(name).toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+QString FileNameOfUrl(const QUrl &url)
+{
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return url.toLocalFile();
+    return DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }

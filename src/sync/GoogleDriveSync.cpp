@@ -29,18 +29,7 @@ void TGoogleDriveSync::Walk(const QString &folderId)
 {
     if (StopRequested())
         return;
-    // A long folder comes in pages; every page is walked.
-    QJsonArray all;
-    QString pageToken;
-    do {
-        const TJsonObject reply = GoogleDriveCall(FTokens, [&](const QString &access) {
-            return TGoogleDrive(access).FilesList(TGoogleDrive::InParents(folderId), pageToken);
-        });
-        for (const QJsonValue &item : reply.Raw().value(QStringLiteral("items")).toArray())
-            all.append(item);
-        pageToken = reply.IsNull(QStringLiteral("nextPageToken")) ? QString() : reply.Str(QStringLiteral("nextPageToken"));
-    } while (!pageToken.isEmpty() && !StopRequested());
-    const TJsonArray items(all);
+    const TJsonArray items = GoogleDriveListing(FTokens, TGoogleDrive::InParents(folderId), [this] { return StopRequested(); });
     for (qsizetype i = 0; i < items.Count(); ++i) {
         if (StopRequested())
             return;

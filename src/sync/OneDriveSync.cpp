@@ -27,19 +27,9 @@ void TOneDriveSync::Walk(const QString &ref)
 {
     if (StopRequested())
         return;
-    TJsonObject reply = OneDriveCall(FTokens, QStringLiteral("unauthenticated"), [&](const QString &access) {
+    const TJsonArray children = OneDriveListing(FTokens, [&](const QString &access) {
         return TOneDriveResource(access).Resource(rmGET, QStringLiteral("/drive/") + ref + QStringLiteral("/children"));
-    });
-    // A long folder comes in pages; every page is walked.
-    QJsonArray all = reply.Raw().value(QStringLiteral("value")).toArray();
-    while (!reply.IsNull(QStringLiteral("@odata.nextLink")) && !StopRequested()) {
-        const QString next = reply.Str(QStringLiteral("@odata.nextLink"));
-        reply = OneDriveCall(FTokens, QStringLiteral("unauthenticated"),
-                             [&](const QString &access) { return TOneDriveResource(access).NextPage(next); });
-        for (const QJsonValue &child : reply.Raw().value(QStringLiteral("value")).toArray())
-            all.append(child);
-    }
-    const TJsonArray children(all);
+    }, [this] { return StopRequested(); });
     for (qsizetype i = 0; i < children.Count(); ++i) {
         if (StopRequested())
             return;

@@ -3,6 +3,7 @@
 #include "player/AddSource.h"
 #include "player/PlayerFrame.h"
 #include "support/BackgroundJob.h"
+#include "support/FileNames.h"
 #include "support/Log.h"
 #include "support/UrlUtils.h"
 
@@ -21,7 +22,7 @@ QStringList TShellDrop::ExistingFilesSorted(const QList<QString> &paths)
 {
     QStringList files;
     for (const QString &path : paths)
-        if (QFileInfo(path).isFile())
+        if (IsFileOnDisk(path))
             files << QFileInfo(path).absoluteFilePath();
     std::stable_sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
         return QFileInfo(a).fileName().compare(QFileInfo(b).fileName(), Qt::CaseInsensitive) < 0;
@@ -60,7 +61,7 @@ bool TShellDrop::Drop(const QMimeData *data)
     QString address;
     for (const QUrl &url : data->urls()) {
         if (url.isLocalFile())
-            local << url.toLocalFile();
+            local << FileNameOfUrl(url);
         else if (address.isEmpty())
             address = url.toString();
     }

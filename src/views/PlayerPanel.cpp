@@ -3,6 +3,7 @@
 #include "playback/FFPlay.h"
 #include "player/PlayerFrame.h"
 #include "player/TrackItem.h"
+#include "support/FileNames.h"
 #include "support/Log.h"
 #include "views/CoverView.h"
 #include "views/IconButton.h"
@@ -535,7 +536,7 @@ void TPlayerPanel::ShowShareMenu()
             QDesktopServices::openUrl(QUrl(request.Text));
             break;
         case TShareRequest::OpenFolder:
-            QDesktopServices::openUrl(QUrl::fromLocalFile(request.Text));
+            QDesktopServices::openUrl(LocalFileUrl(request.Text));
             break;
         case TShareRequest::Clipboard:
             QApplication::clipboard()->setText(request.Text);

@@ -84,9 +84,8 @@ void TSourceSelectDir::Open(const QString &path, const QString &idPath)
         bool lost = false;
         try {
             if (kind == sdOneDrive) {
-                const TJsonObject reply = OneDriveCall(*tokens, QStringLiteral("unauthenticated"),
-                                                       [&](const QString &a) { return TOneDriveResource(a).ChildrenByPath(folder); });
-                const TJsonArray children = reply.Arr(QStringLiteral("value"));
+                const TJsonArray children = OneDriveListing(*tokens, [&](const QString &a) { return TOneDriveResource(a).ChildrenByPath(folder); },
+                                                            [&] { return token.Stopped(); });
                 for (qsizetype i = 0; i < children.Count(); ++i) {
                     const TJsonObject child = children.Obj(i);
                     if (child.IsNull(QStringLiteral("folder")))
@@ -96,10 +95,8 @@ void TSourceSelectDir::Open(const QString &path, const QString &idPath)
                                       f.IsNull(QStringLiteral("childCount")) ? -1 : f.Int(QStringLiteral("childCount"))};
                 }
             } else if (kind == sdGoogleDrive) {
-                const TJsonObject reply = GoogleDriveCall(*tokens, [&](const QString &a) {
-                    return TGoogleDrive(a).FilesList(TGoogleDrive::InParents(id.isEmpty() ? QStringLiteral("root") : id));
-                });
-                const TJsonArray items = reply.Arr(QStringLiteral("items"));
+                const TJsonArray items = GoogleDriveListing(*tokens, TGoogleDrive::InParents(id.isEmpty() ? QStringLiteral("root") : id),
+                                                            [&] { return token.Stopped(); });
                 for (qsizetype i = 0; i < items.Count(); ++i) {
                     const TJsonObject item = items.Obj(i);
                     if (!item.IsNull(QStringLiteral("explicitlyTrashed")) && item.Bool(QStringLiteral("explicitlyTrashed")))

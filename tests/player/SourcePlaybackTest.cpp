@@ -1,10 +1,15 @@
 #include "PlayerTestSupport.h"
 
+#include "player/Share.h"
 #include "player/SourceKinds.h"
 #include "player/YouTubeDL.h"
+#include "support/FileNames.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +192,39 @@ TEST_F(SourcePlaybackTest, AFileWithVideoShowsThePictureOnlyWhileVideoIsOn)
 
     Load({FileRow(TestMedia().Wav)}, 0);
     EXPECT_FALSE(Player->ShowVideo()) << "a new queue starts without video";
+}
+
+TEST_F(SourcePlaybackTest, AFileWhoseNameIsNotUtf8PlaysWithItsTags)
+{
+    // "café/chanson été.mp3" written in Latin-1 by another system, stored as the import keeps it.
+    const QByteArray folder = QFile::encodeName(Folder.path()) + "/caf\xe9";
+    const QByteArray raw = folder + "/chanson \xe9t\xe9.mp3";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    QFile media(TestMedia().Cyrillic);
+    ASSERT_TRUE(media.open(QIODevice::ReadOnly));
+    const QByteArray bytes = media.readAll();
+    FILE *copy = std::fopen(raw.constData(), "wb");
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), copy), size_t(bytes.size()));
+    std::fclose(copy);
+    const QString stored = DecodeFileName(raw);
+    const auto cleanUp = qScopeGuard([&] { // QTemporaryDir cannot see such names either
+        ::unlink(raw.constData());
+        ::rmdir(folder.constData());
+    });
+
+    EXPECT_EQ(SourceTypeFromStream(stored), stFile);
+    TTrackItem *row = FileRow(stored);
+    row->Sources().SetItemIndex(0);
+    row->LoadInfo();
+    EXPECT_EQ(row->OrigTitle(), CyrillicTitle);
+    Load({row}, 0);
+    ASSERT_TRUE(WaitStatus(tsPlay)) << Recorder->Dialogs.join('\n').toStdString();
+    EXPECT_EQ(Player->CurrentTrack()->Title1(), CyrillicTitle);
+    EXPECT_EQ(Player->CurrentTrack()->Artist1(), CyrillicArtist);
+    // The file manager is handed the folder's own bytes.
+    EXPECT_EQ(LocalFileUrl(Player->Share(saOpen).Text).toEncoded(), "file://" + folder.toPercentEncoding("/"));
+    Player->Stop();
 }
 
 TEST_F(SourcePlaybackTest, SoundCloudStreamsAreOpenedWithTheClientKey)

@@ -1,5 +1,5 @@
 // The remote folder picker's logic on Google Drive and DropBox: identifier paths, sorting, the way back,
-// and failures.
+// failures, and long folders.
 #include "SourcesTestSupport.h"
 
 #include "services/AccountCalls.h"
@@ -83,4 +83,34 @@ TEST_F(SourceSelectDirTest, DropBoxOffersFoldersSortedAndAnEmptyOneSaysSo)
     EXPECT_EQ(picker.PathText(), "\\cv");
     EXPECT_EQ(picker.MessageText(), "Нет папок");
     EXPECT_TRUE(picker.BackVisible());
+}
+
+// A folder beyond one page: every page is listed, not only the first.
+TEST_F(SourceSelectDirTest, LongFoldersAreListedPageByPage)
+{
+    const auto folder = [](const char *name) { return QString(R"({"name":"%1","folder":{"childCount":1}})").arg(name); };
+    Fake.Route("GET", "/v1.0/drive/root/children",
+               TFakeReply::Text(("{\"value\":[" + folder("One") + "],\"@odata.nextLink\":\"" + Fake.BaseUrl()
+                                 + "/v1.0/drive/root/children?$skiptoken=s2\"}").toUtf8()),
+               {{"access_token", "od"}});
+    Fake.Route("GET", "/v1.0/drive/root/children", TFakeReply::Text(("{\"value\":[" + folder("Two") + "]}").toUtf8()),
+               {{"$skiptoken", "s2"}, {"access_token", "od"}});
+    Tokens.Set(TAccount::OneDrive, {"od", "r", {}});
+    TSourceSelectDir oneDrive(TSourceSelectDir::sdOneDrive, Tokens);
+    oneDrive.Open("/");
+    ASSERT_TRUE(Listed(oneDrive));
+    EXPECT_EQ(Names(oneDrive), (QStringList{"One", "Two"})) << oneDrive.MessageText().toStdString();
+
+    Fake.Route("GET", "/drive/v2/files", [](const TFakeRequest &request) {
+        const QString title = request.Param("pageToken").isEmpty() ? "zeta" : "Alpha";
+        const QString next = request.Param("pageToken").isEmpty() ? R"(,"nextPageToken":"page+2")" : "";
+        return TFakeReply::Text(QString(R"({"items":[{"id":"%1","title":"%1","mimeType":"application/vnd.google-apps.folder"}]%2})")
+                                    .arg(title, next).toUtf8());
+    });
+    Tokens.Set(TAccount::Google, {"g", "r", {}});
+    TSourceSelectDir google(TSourceSelectDir::sdGoogleDrive, Tokens);
+    google.Open("Google Drive", "root");
+    ASSERT_TRUE(Listed(google));
+    EXPECT_EQ(Names(google), (QStringList{"Alpha", "zeta"})) << google.MessageText().toStdString();
+    EXPECT_EQ(Fake.LastRequest().Param("pageToken"), "page+2");
 }

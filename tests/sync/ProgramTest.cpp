@@ -3,13 +3,17 @@
 #include "SyncTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <unistd.h>
+#include <zlib.h>
 
 #include "support/Endpoints.h"
+#include "support/HttpClient.h"
 
 namespace {
 
@@ -28,6 +32,12 @@ protected:
         for (const char *chart : {"/rss/charts/billboard-200", "/rss/charts/hot-100", "/rss/charts/artist-100"})
             Fake.Route("GET", chart, TFakeReply::Text("<rss><channel/></rss>", 200, "application/rss+xml"));
         Fake.Route("GET", "/artists/mbid_mb-a/events", TFakeReply::Text("<events/>", 200, "application/xml"));
+        // The program's other services (update check, ...) on a closed port: nothing reaches the internet.
+        QList<QPair<QString, QString>> endpoints;
+        for (const QString &name : EndpointNames())
+            endpoints.append({name, Endpoint(name).startsWith(Fake.BaseUrl()) ? Fake.BaseUrl() : QStringLiteral("http://127.0.0.1:1")});
+        Endpoints.reset();
+        Endpoints = std::make_unique<TEndpointsScope>(endpoints);
         Exec(QStringLiteral("INSERT INTO Settings (key, value) VALUES ('LocalFilesSynch', 1), ('LocalFilesFolders', '%1')")
                  .arg(Music.path()));
         DB.reset(); // the program's own connections from here on
@@ -189,4 +199,125 @@ TEST_F(ProgramTest, AMalformedDiscographyReplyIsTriedAgainAndTheArtistsFilesArri
     ASSERT_TRUE(WaitFor("LocalFiles synchronization audios end", 2, 90000)) << Log().join('\n').toStdString();
     Stop();
     EXPECT_EQ(Sources(), "Song 1 <- Artist A/Song 1.mp3 | Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
+}
+
+namespace {
+
+// What a running process has cost so far: its peak resident memory and its CPU time.
+struct TProcessCost {
+    long PeakRssMb = 0;
+    double CpuSeconds = 0;
+};
+
+TProcessCost CostOf(qint64 pid)
+{
+    TProcessCost cost;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                cost.PeakRssMb = line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    }
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // After the command name (which may hold spaces) come the state, ..., utime and stime (fields 14, 15).
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            cost.CpuSeconds = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(::sysconf(_SC_CLK_TCK));
+    }
+    return cost;
+}
+
+// 200 MB of zeros, gzipped (about 200 KB).
+QByteArray GzipBomb()
+{
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    const QByteArray zeros(1 << 20, '\0');
+    char buffer[65536];
+    for (int mb = 0; mb < 200; ++mb) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        z.avail_in = uInt(zeros.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, mb == 199 ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+QString SearchOf(const QString &title, const QString &artist)
+{
+    return QStringLiteral("recording:\"%1\" AND artist:\"%2\"").arg(title, artist);
+}
+
+} // namespace
+
+TEST_F(ProgramTest, ATitleOfSeventyKilobytesAmongNormalFiles)
+{
+    // Far beyond what a web server takes in an address: the whole title in the query would be refused.
+    const QString longTitle(35000, u'я');
+    WriteAudioFile(Music.filePath("Long/long.mp3"), "Long", longTitle);
+    WriteAudioFile(Music.filePath("Zemfira/z.mp3"), "Земфира", "Искала");
+    Start();
+    ASSERT_TRUE(WaitFor("LocalFiles synchronization audios end", 1)) << Log().join('\n').toStdString();
+    Stop();
+    // The long one is imported by its tags, whole; the files after it arrive too.
+    EXPECT_EQ(Query("SELECT length(title) FROM Track, TrackSources WHERE TrackSources.id_track = Track.id AND stream LIKE '%long.mp3'"),
+              "35000");
+    EXPECT_EQ(Query("SELECT count(*) FROM TrackSources"), "4");
+    EXPECT_EQ(Query("SELECT group_concat(name, ', ') FROM (SELECT name FROM Artist ORDER BY name)"),
+              "Artist A, Local Band, Long, Земфира");
+    const QStringList log = Log();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &l) {
+        return l.startsWith("LocalFiles synchronization audios") && (l.contains(" error") || l.contains(" skip "));
+    })) << log.join('\n').toStdString();
+    // The query carried a part of the title only.
+    for (const QString &search : MusicBrainz.Searches())
+        EXPECT_LT(search.size(), 1000);
+}
+
+TEST_F(ProgramTest, HostileSearchRepliesCostBoundedMemoryAndTimeAndTheRunGoesOn)
+{
+    WriteAudioFile(Music.filePath("Bomb/b.mp3"), "Bomb", "B");
+    WriteAudioFile(Music.filePath("Deep/d.mp3"), "Deep", "D");
+    WriteAudioFile(Music.filePath("Huge/h.mp3"), "Huge", "H");
+    // Sent as they are (a type the loopback server does not compress on its own).
+    TFakeReply huge = TFakeReply::Text(QByteArray(100 * 1024 * 1024, 'x'), 200, "application/octet-stream");
+    TFakeReply bomb = TFakeReply::Text(GzipBomb(), 200, "application/octet-stream");
+    bomb.Headers.append(qMakePair(QByteArray("Content-Encoding"), QByteArray("gzip")));
+    const int levels = 150000; // about 300 KB
+    TFakeReply deep = TFakeReply::Text(QByteArray("<metadata>") + QByteArray("<a>").repeated(levels)
+                                           + QByteArray("</a>").repeated(levels) + "</metadata>",
+                                       200, "application/xml");
+    Fake.Route("GET", "/ws/2/recording/", huge, {{"query", SearchOf("H", "Huge")}});
+    Fake.Route("GET", "/ws/2/recording/", bomb, {{"query", SearchOf("B", "Bomb")}});
+    Fake.Route("GET", "/ws/2/recording/", deep, {{"query", SearchOf("D", "Deep")}});
+
+    Start();
+    ASSERT_TRUE(WaitFor("LocalFiles synchronization audios end", 1, 120000)) << Log().join('\n').toStdString();
+    const TProcessCost cost = CostOf(Program.processId());
+    Stop();
+    // Unbounded, the huge reply alone took 800 MB, the bomb 1.6 GB and the nesting over a minute of CPU.
+    EXPECT_LT(cost.PeakRssMb, 300) << "peak RSS " << cost.PeakRssMb << " MB";
+    EXPECT_LT(cost.CpuSeconds, 10.0) << "CPU " << cost.CpuSeconds << " s";
+    RecordProperty("PeakRssMb", int(cost.PeakRssMb));
+    RecordProperty("CpuMs", int(cost.CpuSeconds * 1000));
+
+    // Each hostile reply skips its file with one line; the files after them arrive.
+    const QStringList log = Log();
+    const QString tooLarge = QStringLiteral("the reply is larger than %1 bytes").arg(ApiReplyLimit);
+    const QString tooDeep = QStringLiteral("Invalid XML reply: nested deeper than 64 levels");
+    for (const auto &[name, why] : {std::pair{"Bomb/b.mp3", tooLarge}, std::pair{"Deep/d.mp3", tooDeep}, std::pair{"Huge/h.mp3", tooLarge}}) {
+        const QString skip = "LocalFiles synchronization audios skip " + Music.filePath(name) + " error: ";
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(skip) && l.contains(why); }), 1)
+            << name << "\n" << log.join('\n').toStdString();
+    }
+    EXPECT_EQ(Sources(), "Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
+    EXPECT_EQ(Query("SELECT count(*) FROM Album WHERE mbid_group = 'g-1'"), "1") << "the healthy search was served";
 }

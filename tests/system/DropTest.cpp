@@ -8,6 +8,7 @@
 #include "playback/TestMedia.h"
 #include "services/MusicBrainz.h"
 #include "storage/StorageTestSupport.h"
+#include "support/FileNames.h"
 #include "system/ShellDrop.h"
 
 #include <QCoreApplication>
@@ -15,9 +16,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -49,8 +53,12 @@ TEST(Drop, FilesInNameOrderWithoutMissingOnesThenAYouTubeAddress)
     TEndpointsScope scope(TEndpointsScope::At(fake, {"youtube", "soundcloud", "musicbrainz"}));
     fake.Fixture("GET", "/youtube/v3/videos", "youtube/videos.list-snippet-player.json");
     QTemporaryDir folder;
-    for (const char *name : {"b.wav", "A.wav", "c.wav"})
+    for (const char *name : {"b.wav", "A.wav", "c.wav", "latin1.wav"})
         ASSERT_TRUE(QFile::copy(TestMedia().Wav, folder.filePath(name)));
+    // "dé.wav" written in Latin-1 by another system; the desktop sends its bytes percent-encoded.
+    const QByteArray raw = QFile::encodeName(folder.path()) + "/d\xe9.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(folder.filePath("latin1.wav")).constData(), raw.constData()), 0);
+    const auto cleanUp = qScopeGuard([&] { ::unlink(raw.constData()); });
     TTempLibrary library;
     TDB db(library.Path());
     db.Connect();
@@ -64,10 +72,11 @@ TEST(Drop, FilesInNameOrderWithoutMissingOnesThenAYouTubeAddress)
 
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(folder.filePath("b.wav")), QUrl::fromLocalFile(folder.filePath("A.wav")),
-                       QUrl::fromLocalFile(folder.filePath("gone.wav")), QUrl::fromLocalFile(folder.filePath("c.wav"))});
+                       QUrl::fromLocalFile(folder.filePath("gone.wav")), QUrl::fromLocalFile(folder.filePath("c.wav")),
+                       QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"))});
         ASSERT_TRUE(DropOn(window, files));
-        EXPECT_EQ(QueueStreams(player),
-                  QStringList({folder.filePath("A.wav"), folder.filePath("b.wav"), folder.filePath("c.wav")}));
+        EXPECT_EQ(QueueStreams(player), QStringList({folder.filePath("A.wav"), folder.filePath("b.wav"),
+                                                     folder.filePath("c.wav"), DecodeFileName(raw)}));
         EXPECT_EQ(player->PlayingTrackIndex(), 0) << "a visible window plays the first file at once";
 
         QMimeData link;
