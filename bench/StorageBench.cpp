@@ -115,7 +115,12 @@ int main(int argc, char **argv)
     const QString path = dir.filePath(QStringLiteral("data"));
     QElapsedTimer timer;
     timer.start();
-    gLibrary = GenerateLibrary(QStringLiteral(TUNELARK_BENCH_BLANK_DB), path);
+    // $TUNELARK_BENCH_TRACKS sets the size (default 100,000; ten tracks an artist).
+    TLibrarySize size;
+    const int tracks = qEnvironmentVariableIntValue("TUNELARK_BENCH_TRACKS");
+    if (tracks > 0)
+        size.Artists = qMax(1, tracks / (size.AlbumsPerArtist * size.TracksPerAlbum));
+    gLibrary = GenerateLibrary(QStringLiteral(TUNELARK_BENCH_BLANK_DB), path, size);
     std::fprintf(stderr, "library of %lld tracks generated in %lld ms\n", static_cast<long long>(gLibrary.Streams.size()),
                  static_cast<long long>(timer.elapsed()));
     TDB db(path);

@@ -153,6 +153,7 @@ int main(int argc, char **argv)
     gFlac = Encode({"-c:a", "flac"}, 60, "anoisesrc=sample_rate=44100:amplitude=0.3", "t.flac");
 
     httplib::Server server;
+    server.set_tcp_nodelay(true); // or each listing on a kept-alive connection waits 40 ms for a delayed ACK
     server.Get(R"(/v1\.0/drive/.*)", [](const httplib::Request &request, httplib::Response &response) {
         ++gListings;
         response.set_content(Listing(request.path), "application/json");

@@ -4,7 +4,8 @@
 //   BM_FirstImport every file new: tags read, a MusicBrainz search each (a loopback fake that answers
 //                  at once with no recording, so every file takes the by-name path and is written).
 // The request spacing of MusicBrainz is 0 here (a clock that does not wait), for this benchmark only.
-// Corpus: $TUNELARK_BENCH_CORPUS or /tmp/tunelark-sync-corpus (made once, kept between runs).
+// Corpus: $TUNELARK_BENCH_FILES files (default 10,000) in $TUNELARK_BENCH_CORPUS, or in
+// /tmp/tunelark-sync-corpus (another size: with "-<files>" appended); made once, kept between runs.
 
 #include "SyncCorpus.h"
 
@@ -170,13 +171,23 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     gWork = &work;
     SetLogFile(work.filePath("bench.log"));
-    gCorpus = qEnvironmentVariable("TUNELARK_BENCH_CORPUS", QStringLiteral("/tmp/tunelark-sync-corpus"));
+    TCorpusShape shape;
+    if (qEnvironmentVariableIntValue("TUNELARK_BENCH_FILES") > 0)
+        shape.Files = qEnvironmentVariableIntValue("TUNELARK_BENCH_FILES");
+    const QString defaultCorpus = QStringLiteral("/tmp/tunelark-sync-corpus")
+        + (shape.Files == TCorpusShape().Files ? QString() : QStringLiteral("-%1").arg(shape.Files));
+    gCorpus = qEnvironmentVariable("TUNELARK_BENCH_CORPUS", defaultCorpus);
     std::fprintf(stderr, "corpus %s: ", qPrintable(gCorpus));
-    gFiles = EnsureCorpus(gCorpus);
+    gFiles = EnsureCorpus(gCorpus, shape);
     std::fprintf(stderr, "%d files\n", gFiles);
 
     // MusicBrainz on loopback, answering every recording search at once with no recording.
     httplib::Server server;
+    // The reply goes out in two writes (head, body): without NODELAY the body waits for the client's
+    // delayed ACK on a kept-alive connection, 40 ms a request. Real services send with NODELAY.
+    server.set_tcp_nodelay(true);
+    // And keeps the connection for many requests (a web server's usual thousand), not five.
+    server.set_keep_alive_max_count(1000);
     // A real service compresses on its own machine; here it would spend our two cores on it.
     server.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
         const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");

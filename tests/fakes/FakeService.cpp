@@ -203,6 +203,9 @@ TFakeService::TFakeService() : FImpl(std::make_unique<TImpl>())
     impl->Server.Delete(".*", handler);
     impl->Server.Patch(".*", handler);
     impl->Server.Options(".*", handler);
+    // Head and body go out in two writes: without NODELAY the body of every reply on a kept-alive
+    // connection waits for the client's delayed ACK (40 ms).
+    impl->Server.set_tcp_nodelay(true);
     impl->Port = impl->Server.bind_to_any_port("127.0.0.1");
     if (impl->Port <= 0)
         throw std::runtime_error("TFakeService: no free loopback port");
