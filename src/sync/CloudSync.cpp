@@ -84,7 +84,7 @@ void TCloudSync::ImportFile(const QString &stream, const QString &url)
     item.Stream = stream;
     item.SourceKind = FSourceKind;
     bool added = false;
-    if (FImport.ImportTrack(item, &added))
+    if (FImport.ImportOrSkip(item, FState.LogName(), &added))
         FDownloadPending = true;
     if (added)
         FKnown.insert(stream);

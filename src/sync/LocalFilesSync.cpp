@@ -1,7 +1,6 @@
 #include "sync/LocalFilesSync.h"
 
 #include "storage/DB.h"
-#include "storage/DatabaseError.h"
 #include "support/Log.h"
 #include "sync/ScanPlaces.h"
 #include "sync/SourceStep.h"
@@ -126,17 +125,8 @@ void TLocalFilesSync::ImportFile(const QString &path, const TFileTags &tags)
     item.Stream = path;
     item.SourceKind = 7;
     bool sourceAdded = false;
-    try {
-        if (FImport.ImportTrack(item, &sourceAdded))
-            FDownloadPending = true;
-    } catch (const EDatabaseError &) {
-        throw; // the library itself fails: no later file would fare better
-    } catch (const std::exception &e) {
-        // A failure of this file alone (a reply refusing its query): the files after it go on.
-        const QString message = dynamic_cast<const EError *>(&e) ? static_cast<const EError &>(e).Message()
-                                                                  : QString::fromUtf8(e.what());
-        WriteLog(FState.LogName() + QStringLiteral(" skip ") + path + QStringLiteral(" error: ") + message);
-    }
+    if (FImport.ImportOrSkip(item, FState.LogName(), &sourceAdded))
+        FDownloadPending = true;
     if (sourceAdded)
         FKnown.insert(path);
     FImport.FlushIfDue();

@@ -5,6 +5,7 @@
 #include "services/ServiceHttp.h"
 #include "storage/LibraryIndexes.h"
 #include "storage/DB.h"
+#include "storage/DatabaseError.h"
 #include "storage/ExecSQLWaitIfLocked.h"
 #include "support/Clock.h"
 #include "support/Log.h"
@@ -160,6 +161,21 @@ bool TTrackImport::ImportTrack(const TImportItem &item, bool *sourceAdded)
     if (!FBatched)
         Flush();
     return pending;
+}
+
+bool TTrackImport::ImportOrSkip(const TImportItem &item, const QString &logName, bool *sourceAdded)
+{
+    try {
+        return ImportTrack(item, sourceAdded);
+    } catch (const EDatabaseError &) {
+        throw; // the library itself fails: no later item would fare better
+    } catch (const std::exception &e) {
+        // A failure of this item alone (a reply refusing its query): the items after it go on.
+        WriteLog(logName + QStringLiteral(" skip ") + item.Stream + QStringLiteral(" error: ") + Message(e));
+        if (sourceAdded)
+            *sourceAdded = false;
+        return false;
+    }
 }
 
 bool TTrackImport::SearchRecording(TMusicBrainz &mb, const QString &title, const QString &artist)

@@ -53,6 +53,9 @@ public:
     // Raises on database errors, and on a failure that belongs to this item (a reply refusing its
     // query, a reply that cannot be read); what was written stays.
     bool ImportTrack(const TImportItem &item, bool *sourceAdded = nullptr);
+    // ImportTrack for a scan: a failure of this item alone is logged as "<logName> skip <stream> error:
+    // ..." and the scan goes on with the next one; database errors still raise.
+    bool ImportOrSkip(const TImportItem &item, const QString &logName, bool *sourceAdded = nullptr);
     // One recording search per artist imported by name during an outage; a confident match gives the
     // artist its MBID and queues its downloads. Stops at the first failure to reach the service.
     // Returns false when some artist is still waiting.

@@ -67,7 +67,7 @@ bool TVKSync::Run()
             if (known.contains(item.Stream))
                 continue;
             bool added = false;
-            if (import.ImportTrack(item, &added))
+            if (import.ImportOrSkip(item, FState.LogName(), &added))
                 downloadPending = true;
             if (added)
                 known.insert(item.Stream);

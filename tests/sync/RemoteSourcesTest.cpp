@@ -381,3 +381,34 @@ TEST_F(RemoteSourcesTest, LongFoldersAreReadPageByPage)
     EXPECT_TRUE(TGoogleDriveSync::Step(RemoteContext(), state, {}, {}, true));
     EXPECT_EQ(Sources(4), (QStringList{"G1|Pages - First", "G2|Pages - Second"}));
 }
+
+// A refused search belongs to its item alone: a remote run goes on with the items after it.
+TEST_F(RemoteSourcesTest, AnItemWhoseSearchIsRefusedIsSkippedAndTheRunGoesOn)
+{
+    Fake.Route("GET", "/ws/2/recording/", TFakeReply::Text("<error><text>Invalid query</text></error>", 400),
+               {{"query", "recording:\"refused\" AND artist:\"A\""}});
+
+    const QString refused = Serve("refused.mp3", TaggedFile("r.mp3", "A", "refused"));
+    const QString fine = Serve("fine.mp3", TaggedFile("f.mp3", "C", "fine"));
+    Fake.Route("GET", "/v1.0/drive/root/children",
+               TFakeReply::Text(Json({{"value", QJsonArray{OneDriveFile("1.mp3", "F1", refused), OneDriveFile("2.mp3", "F2", fine)}}})));
+    Tokens.Set(TAccount::OneDrive, {"od-access", "od-refresh", {}});
+    EXPECT_TRUE(TOneDriveSync::Step(RemoteContext(), State, {}, true));
+    EXPECT_EQ(Sources(3), (QStringList{"F2|C - fine"}));
+    EXPECT_EQ(State.Status(), "Синхронизации завершина");
+    EXPECT_TRUE(Log().contains("OneDrive synchronization audios skip F1 error: HTTP 400: Invalid query")) << Log().join('\n').toStdString();
+
+    Fake.Route("GET", "/method/audio.get", [](const TFakeRequest &request) {
+        QJsonArray items;
+        if (request.Param("offset") == "0") {
+            items.append(QJsonObject{{"id", 1}, {"owner_id", 42}, {"artist", "A"}, {"title", "refused"}, {"duration", 180}});
+            items.append(QJsonObject{{"id", 2}, {"owner_id", 42}, {"artist", "C"}, {"title", "fine too"}, {"duration", 180}});
+        }
+        return TFakeReply::Text(Json({{"response", QJsonObject{{"count", 2}, {"items", items}}}}));
+    });
+    Tokens.Set(TAccount::VK, {"vk-token", {}, "42"});
+    TSourceSynchState vk(*DB, "VKSynchAudios", "VK synchronization audios", true);
+    EXPECT_TRUE(TVKSync::Step(RemoteContext(), vk, true));
+    EXPECT_EQ(Sources(2), (QStringList{"42_2|C - fine too"}));
+    EXPECT_EQ(vk.Status(), "Синхронизации завершина");
+}
