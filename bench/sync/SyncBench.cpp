@@ -112,12 +112,14 @@ void BM_Rescan(benchmark::State &state)
 }
 BENCHMARK(BM_Rescan)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
-void BM_FirstImport(benchmark::State &state)
+// Imports the corpus into a fresh library on every iteration (the library's making is not timed);
+// returns the sources of the last one.
+int TimedFirstImports(benchmark::State &state, const char *name)
 {
     int sources = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = std::make_unique<TDB>(FreshLibrary("first"));
+        auto db = std::make_unique<TDB>(FreshLibrary(name));
         db->Connect();
         state.ResumeTiming();
         ScanCorpus(*db);
@@ -126,6 +128,12 @@ void BM_FirstImport(benchmark::State &state)
         db.reset();
         state.ResumeTiming();
     }
+    return sources;
+}
+
+void BM_FirstImport(benchmark::State &state)
+{
+    const int sources = TimedFirstImports(state, "first");
     if (sources != gFiles)
         state.SkipWithError("not every file was imported");
     state.counters["files/s"] = benchmark::Counter(gFiles, benchmark::Counter::kIsIterationInvariantRate);
@@ -143,18 +151,7 @@ void BM_FirstImportOffline(benchmark::State &state)
     const QByteArray previous = qgetenv("TUNELARK_ENDPOINTS");
     qputenv("TUNELARK_ENDPOINTS", QFile::encodeName(endpoints.fileName()));
     ReloadEndpoints();
-    int sources = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto db = std::make_unique<TDB>(FreshLibrary("offline"));
-        db->Connect();
-        state.ResumeTiming();
-        ScanCorpus(*db);
-        state.PauseTiming();
-        sources = Sources(*db);
-        db.reset();
-        state.ResumeTiming();
-    }
+    const int sources = TimedFirstImports(state, "offline");
     qputenv("TUNELARK_ENDPOINTS", previous);
     ReloadEndpoints();
     if (sources != gFiles)
