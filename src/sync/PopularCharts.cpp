@@ -4,6 +4,7 @@
 #include "services/ServiceHttp.h"
 #include "support/Clock.h"
 #include "support/Endpoints.h"
+#include "support/Errors.h"
 #include "support/Log.h"
 
 namespace {
@@ -78,6 +79,28 @@ const QList<TChartItem> &TPopularCharts::Items(TChartKind kind)
     return artists;
 }
 
+// An album chart whose ranks are not numbers fails as a whole, its message shown in the album block. A
+// missing last week's rank is a new entry (0).
+namespace {
+
+void CheckAlbumRanks(const TXmlNode &feed)
+{
+    const QList<TXmlNode> roots = feed.Children();
+    if (roots.isEmpty())
+        return;
+    for (const TXmlNode &item : roots.first().Child(QStringLiteral("channel")).Children(QStringLiteral("item"))) {
+        for (const QString &name : {QStringLiteral("rank_this_week"), QStringLiteral("rank_last_week")}) {
+            const QString rank = item.ChildText(name).trimmed();
+            bool number = false;
+            rank.toInt(&number);
+            if (!number && !(rank.isEmpty() && name == u"rank_last_week"))
+                throw EError(QStringLiteral("Invalid chart rank \"") + rank + QStringLiteral("\" in ") + name);
+        }
+    }
+}
+
+} // namespace
+
 TPopularCharts::TPopularCharts(const TSyncContext &context) : FContext(context), FWorkers(context.Ui)
 {
 }
@@ -119,6 +142,8 @@ bool TPopularCharts::LoadChecked(TChartKind kind, bool forced, int generation)
         lastfm = kind == TChartKind::Tracks ? client.Chart.GetTopTracks(1, 50) : client.Chart.GetTopArtists(1, 100);
     } else {
         billboard = ParseXml(ServiceGet(Endpoint(QStringLiteral("billboard")) + item.FeedPath).Body);
+        if (kind == TChartKind::Albums)
+            CheckAlbumRanks(billboard);
     }
 
     std::lock_guard lock(k.Mutex);

@@ -126,3 +126,25 @@ TEST_F(PopularChartsTest, AFailureReachesTheViewOfItsKind)
     Round();
     EXPECT_EQ(Views.Calls().size(), 2);
 }
+
+TEST_F(PopularChartsTest, AnAlbumChartWithARankThatIsNotANumberFails)
+{
+    struct TCase {
+        const char *ThisWeek;
+        const char *LastWeek;
+        const char *Result;
+    };
+    for (const TCase &c : {TCase{"7", "", "ChartLoaded 0"}, TCase{" 7 ", "12", "ChartLoaded 0"},
+                           TCase{"7.", "1", "ChartFailed 0 Invalid chart rank \"7.\" in rank_this_week"},
+                           TCase{"", "1", "ChartFailed 0 Invalid chart rank \"\" in rank_this_week"},
+                           TCase{"7", "new", "ChartFailed 0 Invalid chart rank \"new\" in rank_last_week"}}) {
+        const QByteArray feed = QByteArray("<rss><channel><item><chart_item_title>T</chart_item_title><artist>A</artist>")
+            + "<rank_this_week>" + c.ThisWeek + "</rank_this_week><rank_last_week>" + c.LastWeek
+            + "</rank_last_week></item></channel></rss>";
+        Fake.Route("GET", "/rss/charts/billboard-200", TFakeReply::Text(feed, 200, "application/rss+xml"));
+        Views.Clear();
+        Charts.StartForcedLoad(TChartKind::Albums);
+        ASSERT_TRUE(Charts.Workers().WaitIdle(20000));
+        EXPECT_EQ(Views.Calls(), QStringList{c.Result}) << c.ThisWeek << " / " << c.LastWeek;
+    }
+}
