@@ -18,7 +18,9 @@
 #include "support/Paths.h"
 #include "sync/DownloadQueue.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QSaveFile>
 #include <QImage>
 #include <QTimeZone>
 #include <algorithm>
@@ -42,10 +44,11 @@ QString Message(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+// Through a temporary file renamed at the end: a write cut short never replaces or leaves a picture.
 void WriteFile(const QString &path, const QByteArray &data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size())
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw EFileWriteError(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
 }
 
@@ -315,7 +318,8 @@ bool TDownloadQueueThread::ArtistImageDownload(const QString &value)
     if (response.Status == 301)
         return false;
     CheckStatus(response);
-    if (response.Body.isEmpty())
+    // An error page served as a picture is no picture.
+    if (response.Body.isEmpty() || QImage::fromData(response.Body).isNull())
         return false;
     WriteFile(Paths().ArtistImageFolder + QString::number(id) + ext, response.Body);
     if (FContext.Artists)
@@ -425,8 +429,11 @@ void TDownloadQueueThread::AlbumCover(int albumId, const QString &artistName, co
         }
         const QImage &image = amazon.GetImage(chosen < 0 ? 0 : chosen, false);
         if (!image.isNull()) {
-            if (!image.save(base + QStringLiteral(".jpg"), "JPG"))
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG"))
                 throw EFileWriteError(QStringLiteral("Cannot write ") + base + QStringLiteral(".jpg"));
+            WriteFile(base + QStringLiteral(".jpg"), jpeg);
             return;
         }
     }

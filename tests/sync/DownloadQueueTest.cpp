@@ -198,22 +198,37 @@ TEST_F(DownloadQueueTest, ArtistPictureIsNamedByTheExtensionOfItsAddress)
     Fake.Route("GET", "/img/a.png", TFakeReply::Text(Picture("PNG"), 200, "image/png"));
     Fake.Route("GET", "/img/b.jpg", TFakeReply::Text(Picture("JPG"), 200, "image/jpeg"));
     Fake.Route("GET", "/img/c.webp", TFakeReply::Text("webp bytes", 200, "image/webp"));
+    Fake.Route("GET", "/img/error.jpg", TFakeReply::Text("<html>Service unavailable</html>", 200, "image/jpeg"));
     const struct {
         QString Path;
         const char *File; // nullptr: no picture
-    } cases[] = {{"/img/a.png?size=300&v=2", "1.png"}, {"/img/b.jpg", "1.jpg"}, {"/img/c.webp", nullptr}, {"/img/noext?x=1.png", nullptr}};
+        bool HadOne = false; // a picture of the artist is there before
+    } cases[] = {{"/img/a.png?size=300&v=2", "1.png"}, {"/img/b.jpg", "1.jpg"}, {"/img/c.webp", nullptr}, {"/img/noext?x=1.png", nullptr},
+                 {"/img/error.jpg", nullptr}, {"/img/error.jpg", "1.jpg", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
         QDir(Paths().ArtistImageFolder).removeRecursively();
         QDir().mkpath(Paths().ArtistImageFolder);
+        const QByteArray before = Picture("JPG");
+        if (c.HadOne) {
+            QFile old(Paths().ArtistImageFolder + "1.jpg");
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(before);
+        }
         Views.Clear();
         ArtistInfoImage(Fake.BaseUrl() + c.Path);
         Queue(dtArtistImage, "1");
         Drain();
         const QStringList files = QDir(Paths().ArtistImageFolder).entryList(QDir::Files);
         EXPECT_EQ(files, c.File ? QStringList{c.File} : QStringList{});
-        EXPECT_EQ(Views.Calls().contains("ArtistImageChanged 1"), c.File != nullptr);
-        EXPECT_EQ(WorkerLog().last(), c.File ? "artist[1] image success" : "artist[1] image not found");
+        const bool downloaded = c.File && !c.HadOne;
+        EXPECT_EQ(Views.Calls().contains("ArtistImageChanged 1"), downloaded);
+        EXPECT_EQ(WorkerLog().last(), downloaded ? "artist[1] image success" : "artist[1] image not found");
+        if (c.HadOne) {
+            QFile kept(Paths().ArtistImageFolder + "1.jpg");
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), before);
+        }
     }
 }
 
