@@ -307,6 +307,11 @@ void TPlayerPanel::RefreshDisplay()
         FArtist->setEnabled(display.ArtistEnabled);
 }
 
+void TPlayerPanel::FrontViewChanged()
+{
+    RefreshDisplay();
+}
+
 void TPlayerPanel::ScrollToCurrent()
 {
     if (!FPlayer || FShownPlaylist != 0)

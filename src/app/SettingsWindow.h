@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+class TSettingsLogic;
+
+// "Настройки": the default-player check box and "Сопоставить файлы" with its warning mark. A window of
+// its own above the main window, freed when closed; it shows its logic and forwards clicks.
+class TfSettings : public QWidget {
+    Q_OBJECT
+public:
+    TfSettings(TSettingsLogic *logic, QWidget *owner);
+
+    TSettingsLogic *Logic() const { return FLogic; }
+    QCheckBox *CheckDefaultBox() const { return FCheck; }
+    QPushButton *AssociateButton() const { return FAssociate; }
+
+private:
+    void Sync();
+
+    QPointer<TSettingsLogic> FLogic;
+    QCheckBox *FCheck = nullptr;
+    QPushButton *FAssociate = nullptr;
+};
