@@ -104,6 +104,7 @@ int RunTunelark(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tunelark");
+    QGuiApplication::setDesktopFileName(QStringLiteral("tunelark"));
     QApplication::setQuitOnLastWindowClosed(true);
     InstallQtTranslations(app);
     // Number parsing in C libraries (the playback engine among them) expects a "." separator.

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -83,11 +84,16 @@ QLabel *Text(const QString &text, int pixelSize, const QColor &colour, QWidget *
     return label;
 }
 
+// The address opens in the browser; it reads without its scheme, which the panel has no room for.
 QLabel *Link(const QString &address, QWidget *parent)
 {
     QLabel *label = Text(QString(), 13, EntryText, parent);
+    QString shown = address;
+    shown.remove(QRegularExpression(QStringLiteral("^[a-z]+://")));
+    if (shown.endsWith(u'/'))
+        shown.chop(1);
     label->setText(QStringLiteral("<a style=\"color:#3d9fe8; text-decoration:none\" href=\"%1\">%2</a>")
-                       .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
+                       .arg(address.toHtmlEscaped(), shown.toHtmlEscaped()));
     label->setTextFormat(Qt::RichText);
     label->setOpenExternalLinks(true);
     label->setTextInteractionFlags(Qt::TextBrowserInteraction);

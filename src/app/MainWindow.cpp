@@ -332,6 +332,12 @@ void TfMain::RunStartupBlock()
         WriteLog(QStringLiteral("FormCreate error ") + QString::fromUtf8(e.what()));
     }
     FillArtistList();
+    // The playlists menu of the player's panel reads them.
+    try {
+        FPlayer->Playlists().Load();
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Playlists error: ") + QString::fromUtf8(e.what()));
+    }
     FNews->ShowAlbums(0);
     FNews->ShowConcerts();
 }

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -45,6 +46,14 @@ TfSettings::TfSettings(TSettingsLogic *logic, QWidget *owner) : QWidget(owner, Q
     connect(logic, &TSettingsLogic::Changed, this, &TfSettings::Sync);
     Sync();
     setFixedSize(sizeHint().expandedTo(QSize(420, 130)));
+}
+
+void TfSettings::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TfSettings::Sync()

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "app/SettingsLogic.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
 class QPushButton;
-class TSettingsLogic;
 
 // "Настройки": the default-player check box and "Сопоставить файлы" with its warning mark. A window of
 // its own above the main window, freed when closed; it shows its logic and forwards clicks.
@@ -17,6 +18,9 @@ public:
     TSettingsLogic *Logic() const { return FLogic; }
     QCheckBox *CheckDefaultBox() const { return FCheck; }
     QPushButton *AssociateButton() const { return FAssociate; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Sync();

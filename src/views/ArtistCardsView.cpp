@@ -113,6 +113,9 @@ void TCardNavigation::ShowHistory()
     if (!FCards)
         return;
     QMenu menu(this);
+    menu.setStyleSheet(QStringLiteral("QMenu { background: #2b2b2b; color: #e6e6e6; border: 1px solid #3c3c3c; padding: 4px 0; }"
+                                      "QMenu::item { padding: 7px 28px 7px 16px; }"
+                                      "QMenu::item:selected { background: #0080d7; color: white; }"));
     const QStringList history = FCards->History();
     for (int i = 0; i < history.size(); ++i) {
         QAction *action = menu.addAction(history[i]);
