@@ -8,6 +8,8 @@
 #include "app/SettingsLogic.h"
 #include "app/SettingsWindow.h"
 #include "player/TrackItem.h"
+#include "radio/RadioConfig.h"
+#include "storage/SettingsKeys.h"
 #include "system/FileAssociations.h"
 #include "views/ArtistCards.h"
 #include "views/ArtistCardsView.h"
@@ -17,18 +19,58 @@
 #include "views/PlayerHost.h"
 #include "views/PlayerPanel.h"
 #include "views/PlayerViewState.h"
+#include "views/RadioView.h"
+#include "views/RadiosAddWindow.h"
 #include "views/SearchPanel.h"
+#include "views/SourcesWindow.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QtTest/QTest>
 
 namespace {
 
 const QString BandMBID = QStringLiteral("69b39eab-6577-46a4-a9f5-817839092033");
+
+// The next message box, read and answered with a button as a user would (the non-interactive switch,
+// which answers with the default button unseen, is off meanwhile).
+class TMessageBoxAnswer {
+public:
+    explicit TMessageBoxAnswer(QMessageBox::StandardButton answer) : FWasSet(IsNonInteractiveSet())
+    {
+        qunsetenv("TUNELARK_NONINTERACTIVE");
+        FPoll.setInterval(20);
+        QObject::connect(&FPoll, &QTimer::timeout, [this, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            FPoll.stop();
+            Caption = box->windowTitle();
+            Text = box->text();
+            Default = box->standardButton(box->defaultButton());
+            box->button(answer)->click();
+        });
+        FPoll.start();
+    }
+    ~TMessageBoxAnswer()
+    {
+        if (FWasSet)
+            qputenv("TUNELARK_NONINTERACTIVE", "1");
+    }
+    QString Caption, Text;
+    QMessageBox::StandardButton Default = QMessageBox::NoButton;
+
+private:
+    static bool IsNonInteractiveSet() { return qEnvironmentVariable("TUNELARK_NONINTERACTIVE") == "1"; }
+    bool FWasSet;
+    QTimer FPoll;
+};
 
 class MainWindowTest : public TViewsFixture {
 protected:
@@ -206,6 +248,109 @@ TEST_F(MainWindowTest, TheLeftMenuSlidesInOverTheDimmedWindowAndEveryEntryDoesIt
     EXPECT_FALSE(menu->AboutPage()->isVisible());
     QTest::mouseClick(menu->CloseButton(), Qt::LeftButton);
     EXPECT_FALSE(Window->MenuState()->Open());
+}
+
+TEST_F(MainWindowTest, SourcesAndStationWindowsOpenFromTheBarAndTheMenu)
+{
+    Window->CreateSync();
+    Window->CreateRadio(TRadioConfig());
+    ASSERT_TRUE(Window->Sources());
+    EXPECT_FALSE(Window->Sources()->isVisible());
+    QTest::mouseClick(Bar()->SectionButton(TMainNavigation::sMyArtists), Qt::LeftButton);
+    QTest::mouseClick(Bar()->SourcesIcon(), Qt::LeftButton);
+    EXPECT_TRUE(Window->Sources()->isVisible()) << "the bar's \"Источники\"";
+    Window->Sources()->hide();
+    ClickEntry(OpenMenu(), TLeftMenuState::meSources);
+    EXPECT_FALSE(Window->MenuState()->Open());
+    EXPECT_TRUE(Window->Sources()->isVisible()) << "the left menu's \"Источники\"";
+    Window->Sources()->hide();
+
+    QTest::mouseClick(Bar()->SectionButton(TMainNavigation::sRadio), Qt::LeftButton);
+    QTest::mouseClick(Bar()->AddRadioIcon(), Qt::LeftButton);
+    ASSERT_TRUE(Window->RadioView()->AddWindow());
+    EXPECT_TRUE(Window->RadioView()->AddWindow()->isVisible());
+    Window->RadioView()->AddWindow()->close();
+}
+
+TEST_F(MainWindowTest, UnsubscribingAsksFirstAndTellsWhenLastFmLosesTheArtistToo)
+{
+    struct Case {
+        const char *What;
+        bool LastFM;
+        QMessageBox::StandardButton Answer;
+        QString Text;
+    };
+    const Case cases[] = {
+        {"No keeps the artist", false, QMessageBox::No, "Отписаться от Кино?"},
+        {"Last.fm named, No", true, QMessageBox::No, "Отписаться от Кино?\rИсполнитель будет удален из Last.fm"},
+        {"Yes", false, QMessageBox::Yes, "Отписаться от Кино?"},
+        {"Yes, Last.fm too", true, QMessageBox::Yes, "Отписаться от Кино?\rИсполнитель будет удален из Last.fm"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        Fake.ClearRequests();
+        DB->SetSetting(QString::fromLatin1(SettingsKeys::LastFMSynchLib.Key), c.LastFM);
+        DB->SetSetting(QString::fromLatin1(SettingsKeys::LastFMSessionKey.Key), QStringLiteral("session-key"));
+        const int id = AddArtist(QStringLiteral("Кино"), BandMBID);
+        Window->FillArtistList();
+        Window->ArtistOpen(TArtistRef{id, BandMBID, QStringLiteral("Кино"), false});
+        TCardNavigation *card = Bar()->CardNavigation();
+        ASSERT_TRUE(card->UnsubscribeButton()->isVisible());
+        {
+            TMessageBoxAnswer answer(c.Answer);
+            QTest::mouseClick(card->UnsubscribeButton(), Qt::LeftButton);
+            EXPECT_EQ(answer.Caption, "Отписка");
+            EXPECT_EQ(answer.Text, c.Text);
+            EXPECT_EQ(answer.Default, QMessageBox::No);
+        }
+        const bool gone = c.Answer == QMessageBox::Yes;
+        EXPECT_EQ(Window->Artists().IndexOfId(id) < 0, gone);
+        EXPECT_EQ(DB->GetArtistID(BandMBID) == 0, gone);
+        // The card stays (it has an MBID) and offers to subscribe again.
+        ASSERT_TRUE(Window->Cards()->Top());
+        EXPECT_EQ(card->SubscribeButton()->isVisible(), gone);
+        EXPECT_EQ(card->UnsubscribeButton()->isVisible(), !gone);
+        // The card's own loading asks Last.fm too: only the removal counts here.
+        const auto removals = [&] {
+            QList<TFakeRequest> found;
+            for (const TFakeRequest &request : Fake.Requests(QStringLiteral("/2.0/")))
+                if (request.Param(QStringLiteral("method")) == u"library.removeArtist")
+                    found << request;
+            return found;
+        };
+        if (gone && c.LastFM) {
+            ASSERT_TRUE(WaitFor([&] { return !removals().isEmpty(); }, 20000));
+            const TFakeRequest sent = removals().first();
+            EXPECT_EQ(sent.Method, "POST");
+            EXPECT_EQ(QString::fromUtf8(sent.FormField(QStringLiteral("artist"))), "Кино");
+            EXPECT_EQ(sent.FormField(QStringLiteral("sk")), "session-key");
+        } else {
+            QTest::qWait(100);
+            EXPECT_TRUE(removals().isEmpty());
+        }
+        if (gone) {
+            QTest::mouseClick(card->SubscribeButton(), Qt::LeftButton);
+            EXPECT_TRUE(card->UnsubscribeButton()->isVisible()) << "subscribed again";
+            EXPECT_NE(DB->GetArtistID(BandMBID), 0);
+        }
+        Window->Cards()->Home();
+        Exec(QStringLiteral("DELETE FROM Artist"));
+    }
+}
+
+TEST_F(MainWindowTest, TheTrayIconIsShownAndBringsTheWindowBack)
+{
+    QSystemTrayIcon *tray = Window->Tray();
+    ASSERT_TRUE(tray);
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(tray->toolTip(), "Tunelark");
+    EXPECT_FALSE(tray->icon().isNull());
+    ASSERT_TRUE(tray->contextMenu());
+    Window->showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return Window->isMinimized(); }, 5000));
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(Window->isMinimized());
+    EXPECT_TRUE(Window->isVisible());
 }
 
 TEST_F(MainWindowTest, EscapeClosesTheTopmostPanelFirst)
