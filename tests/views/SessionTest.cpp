@@ -95,7 +95,7 @@ protected:
         return nullptr;
     }
     // A library of a few artists with pictures, one album of Кино playable from files (a song, a video,
-    // another song), news and a concert, a chart, two saved radios.
+    // another song), news and a concert, a chart, two saved radios, videos found on YouTube.
     int MakeLibrary()
     {
         const QString song = Media("song.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=120", "-c:a", "libmp3lame", "-b:a", "64k"});
@@ -129,6 +129,7 @@ protected:
                             "VALUES (%1, 'Кино в Лужниках', 'Москва', '2026-06-24T20:00:00', 55.75, 37.62, '', '2026-01-01')").arg(band));
         Exec(QStringLiteral("INSERT INTO Radio (id_type, name, stream) VALUES (1, 'Кино', NULL), (1, 'Сплин', NULL)"));
         LastFM("artist.getsimilar", "lastfm/artist.getSimilar.json");
+        YouTubeSearch();
         QByteArray feed = "<?xml version=\"1.0\"?><rss><channel>";
         for (int i = 1; i <= 20; ++i)
             feed += QStringLiteral("<item><chart_item_title>Album %1</chart_item_title><artist>Artist %1</artist><rank_this_week>%1"
@@ -229,7 +230,7 @@ TEST_P(SessionTest, SectionsCardHistoryMenuSettingsPlayingAndFullScreen)
     ASSERT_TRUE(settings);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
     settings->move(window.geometry().center() - settings->rect().center());
-    Shot(settings, "settings");
+    Shot(&window, "settings"); // the window above the main window
     settings->close();
 
     // A track of the album: its card, the album opened, the first track clicked.
