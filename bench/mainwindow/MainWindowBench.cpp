@@ -12,6 +12,7 @@
 // library (/proc/<pid>/status) once its window showed and settled.
 
 #include "LibraryGenerator.h"
+#include "LibraryPictures.h"
 
 #include "app/LeftMenu.h"
 #include "app/MainWindow.h"
@@ -80,37 +81,11 @@ double StatusMB(qint64 pid, const char *field)
     return Status(pid, field).split(u' ').value(0).toDouble() / 1024.0;
 }
 
-// A picture per artist (every seventh has none): the tiles decode what they show.
-void WritePictures(const QString &folder, int artists)
-{
-    QDir().mkpath(folder + "image/artist");
-    QDir().mkpath(folder + "image/album");
-    QByteArray jpeg[4];
-    for (int k = 0; k < 4; ++k) {
-        QImage image(400, 300, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), QColor::fromHsv(k * 80, 120, 160));
-        painter.setBrush(QColor::fromHsv(k * 80 + 40, 160, 220));
-        painter.drawEllipse(QPoint(200, 150), 110, 110);
-        painter.end();
-        QBuffer buffer(&jpeg[k]);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 85);
-    }
-    for (int id = 1; id <= artists; ++id) {
-        if (id % 7 == 0)
-            continue;
-        QFile file(folder + "image/artist/" + QString::number(id) + ".jpg");
-        if (file.open(QIODevice::WriteOnly))
-            file.write(jpeg[id % 4]);
-    }
-}
-
 void MakeLibrary(const QString &folder)
 {
     QDir().mkpath(folder);
     GenerateLibrary(QStringLiteral(TUNELARK_BENCH_BLANK_DB), folder + "data", TLibrarySize{10000, 2, 5});
-    WritePictures(folder, 10000);
+    WriteLibraryPictures(folder, 10000);
     // New albums for the news: the start-up shows their first page.
     TSqlConnection db(QStringLiteral("shape"), folder + "data");
     db.ExecDirect(QStringLiteral("UPDATE Album SET sync_date='2026-01-10' WHERE id % 50 = 0"));
