@@ -205,6 +205,7 @@ int RunWindow(const QString &folder, const QSize size, const QElapsedTimer &sinc
     THeartbeat heartbeat;
     // Sections: each switch by its button, round after round.
     QList<double> switchWork, switchGap;
+    double sectionGap[4] = {0, 0, 0, 0};
     for (int round = 0; round < 5; ++round)
         for (int section : {1, 2, 3, 0}) {
             heartbeat.Start();
@@ -221,6 +222,7 @@ int RunWindow(const QString &folder, const QSize size, const QElapsedTimer &sinc
             // The pictures of the section shown load on their workers meanwhile.
             Wait(150);
             switchGap << heartbeat.Stop();
+            sectionGap[section] = std::max(sectionGap[section], switchGap.last());
         }
     // The left menu: made on the first opening, then slid in over its four frames, and out again.
     QList<double> menuWork, menuGap;
@@ -247,6 +249,8 @@ int RunWindow(const QString &folder, const QSize size, const QElapsedTimer &sinc
     auto mean = [](const QList<double> &v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
     std::printf("%dx%d section switch, click to painted: mean %.1f ms, max %.1f ms; longest busy stretch %.1f ms (%d switches)\n",
                 size.width(), size.height(), mean(switchWork), max(switchWork), max(switchGap), int(switchWork.size()));
+    std::printf("%dx%d longest busy stretch by section entered: news %.1f, my artists %.1f, radio %.1f, popular %.1f ms\n",
+                size.width(), size.height(), sectionGap[0], sectionGap[1], sectionGap[2], sectionGap[3]);
     std::printf("%dx%d left menu, click to first frame painted: first %.1f ms, then mean %.1f ms; longest busy stretch while it slides %.1f ms\n",
                 size.width(), size.height(), menuWork.first(), mean(menuWork.mid(1)), max(menuGap));
     std::printf("%dx%d this process after the run: VmRSS %.0f MB, VmHWM %.0f MB\n", size.width(), size.height(),
