@@ -1,6 +1,7 @@
 // Figures of the library views on a generated 10,000-artist library (see CMakeLists.txt).
 
 #include "LibraryGenerator.h"
+#include "LibraryPictures.h"
 
 #include "storage/DB.h"
 #include "storage/SqlConnection.h"
@@ -37,37 +38,6 @@
 #include <numeric>
 
 namespace {
-
-// A picture file per artist (every seventh has none) and per album of the first artist.
-void WritePictures(const QString &dataFolder, int artists, int firstAlbum, int albums)
-{
-    QDir().mkpath(dataFolder + "image/artist");
-    QDir().mkpath(dataFolder + "image/album");
-    QByteArray jpeg[4];
-    for (int k = 0; k < 4; ++k) {
-        QImage image(400, 300, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), QColor::fromHsv(k * 80, 120, 160));
-        painter.setBrush(QColor::fromHsv(k * 80 + 40, 160, 220));
-        painter.drawEllipse(QPoint(200, 150), 110, 110);
-        painter.end();
-        QBuffer buffer(&jpeg[k]);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPEG", 85);
-    }
-    for (int id = 1; id <= artists; ++id) {
-        if (id % 7 == 0)
-            continue;
-        QFile file(dataFolder + "image/artist/" + QString::number(id) + ".jpg");
-        if (file.open(QIODevice::WriteOnly))
-            file.write(jpeg[id % 4]);
-    }
-    for (int id = firstAlbum; id < firstAlbum + albums; ++id) {
-        QFile file(dataFolder + "image/album/" + QString::number(id) + ".jpg");
-        if (file.open(QIODevice::WriteOnly))
-            file.write(jpeg[id % 4]);
-    }
-}
 
 // Long names and an artist with 50 albums (the card's figure): id 1.
 void ShapeLibrary(const QString &path)
@@ -144,7 +114,7 @@ QString MakeLibrary(const QString &dataFolder)
     const QString database = dataFolder + "data";
     GenerateLibrary(QStringLiteral(TUNELARK_BENCH_BLANK_DB), database, TLibrarySize{10000, 2, 5});
     ShapeLibrary(database);
-    WritePictures(dataFolder, 10000, 20001, 48);
+    WriteLibraryPictures(dataFolder, 10000, 20001, 48);
     return database;
 }
 

@@ -106,6 +106,7 @@ int RunTunelark(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tunelark");
+    QGuiApplication::setDesktopFileName(QStringLiteral("tunelark"));
     QApplication::setQuitOnLastWindowClosed(true);
     InstallQtTranslations(app);
     // Number parsing in C libraries (the playback engine among them) expects a "." separator.
@@ -152,13 +153,7 @@ int RunTunelark(int argc, char **argv)
     TAppUpdate update(&db);
     TfUpdate updateWindow(&update);
     QObject::connect(&update, &TAppUpdate::Balloon, &window, &TfMain::ShowBalloon);
-    window.AddMenuItem(QStringLiteral("Проверить обновления"), QStringLiteral("UpdateItem"), [&updateWindow] {
-        updateWindow.show();
-        updateWindow.raise();
-        updateWindow.activateWindow();
-    });
-    window.AddMenuItem(QStringLiteral("Сопоставить файлы"), QStringLiteral("FileAssocItem"),
-                       [&window] { RegisterAndMakeDefault(&window); });
+    window.SetUpdateWindow(&updateWindow);
     update.StartTimer();
     // Created hidden; its server runs whether or not it is shown.
     TRemoteControl remoteControl(&db, window.Player());

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,12 +37,19 @@ void RegisterFileAssociations()
     }
 }
 
-void RegisterAndMakeDefault(QWidget *owner)
+bool ProgramIsDefault()
+{
+    const TFileAssociations associations = Associations();
+    return associations.Registered() && associations.IsDefault();
+}
+
+void RegisterAndMakeDefault(QWidget *owner, std::function<void()> done)
 {
     QPointer<QWidget> window(owner);
-    // Kept until the next run: the job finishes on its own.
-    static std::unique_ptr<TBackgroundJob> job;
-    job = std::make_unique<TBackgroundJob>([window](TJobToken &token) {
+    // Kept while they run: a second run does not cut the first one's answer off.
+    static std::vector<std::unique_ptr<TBackgroundJob>> jobs;
+    std::erase_if(jobs, [](const auto &job) { return job->Finished(); });
+    jobs.push_back(std::make_unique<TBackgroundJob>([window, done = std::move(done)](TJobToken &token) {
         QString error;
         try {
             TFileAssociations associations = Associations();
@@ -50,11 +58,15 @@ void RegisterAndMakeDefault(QWidget *owner)
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
-        if (error.isEmpty())
-            return;
-        WriteLog(QStringLiteral("FileAssoc error: ") + error);
-        token.Deliver([&] { ShowMessageBox(window, QMessageBox::Critical, QStringLiteral("Tunelark"), QStringLiteral("Error: ") + error); });
-    });
+        if (!error.isEmpty())
+            WriteLog(QStringLiteral("FileAssoc error: ") + error);
+        token.Deliver([&] {
+            if (!error.isEmpty())
+                ShowMessageBox(window, QMessageBox::Critical, QStringLiteral("Tunelark"), QStringLiteral("Error: ") + error);
+            if (done)
+                done();
+        });
+    }));
 }
 
 void AskDefaultProgram(QWidget *owner, TDB &db)
@@ -68,8 +80,7 @@ void AskDefaultProgram(QWidget *owner, TDB &db)
     // Without a screen nobody could answer.
     if (!check || qEnvironmentVariableIsSet("TUNELARK_HEADLESS"))
         return;
-    const TFileAssociations associations = Associations();
-    if (associations.Registered() && associations.IsDefault())
+    if (ProgramIsDefault())
         return;
 
     bool yes = true;

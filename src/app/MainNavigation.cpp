@@ -6,4 +6,13 @@ void TMainNavigation::SetSection(int section)
         return;
     FSection = section;
     emit SectionChanged(section);
+    emit Changed();
+}
+
+void TMainNavigation::SetCardOpen(bool open)
+{
+    if (open == FCardOpen)
+        return;
+    FCardOpen = open;
+    emit Changed();
 }

@@ -1,6 +1,12 @@
 #include "app/MainWindow.h"
 
+#include "app/FileAssocQuestion.h"
+#include "app/LeftMenu.h"
 #include "app/MainFormGeometry.h"
+#include "app/NavigationBar.h"
+#include "app/ProgramIcon.h"
+#include "app/SettingsLogic.h"
+#include "app/SettingsWindow.h"
 #include "player/PlayerFrame.h"
 #include "radio/Radio.h"
 #include "storage/DB.h"
@@ -13,6 +19,8 @@
 #include "views/ArtistCards.h"
 #include "views/ArtistCardsView.h"
 #include "views/ArtistTilesView.h"
+#include "views/IconButton.h"
+#include "views/PlayerControlLogic.h"
 #include "views/CoverLookup.h"
 #include "system/ShellDrop.h"
 #include "views/PlayerHost.h"
@@ -30,25 +38,23 @@
 #include "views/SourcesWindow.h"
 #include "views/RadioView.h"
 
-#include <QButtonGroup>
 #include <QInputDialog>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QSystemTrayIcon>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
 {
     setWindowTitle(QStringLiteral("Tunelark v") + TUNELARK_VERSION);
+    setWindowIcon(ProgramIcon());
     setMinimumSize(970, 700);
     resize(970, 700);
 
@@ -60,10 +66,12 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     FPopular = new TPopular(&FDB, FPlayer, this, this);
 
     auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Central"));
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(CreateNavigationBar());
+    FNavigationBar = new TNavigationBar(&FNavigation, FCards, central);
+    layout->addWidget(FNavigationBar);
 
     FLayers = new QStackedWidget(central);
     const QStringList captions = TMainNavigation::SectionCaptions();
@@ -78,41 +86,83 @@ TfMain::TfMain(TDB &db, QWidget *parent) : QMainWindow(parent), FDB(db)
     FCardsView = new TArtistCardsView(FCards, FLayers, central);
     layout->addWidget(FCardsView, 1);
     setCentralWidget(central);
-    // The section switch gives way to the card's navigation while a card is open.
-    connect(FCards, &TArtistCards::Changed, this, [this] {
-        for (QAbstractButton *button : FSectionButtons->buttons())
-            button->setVisible(!FCards->Top());
+    connect(FNavigationBar, &TNavigationBar::UnsubscribeClicked, this, &TfMain::UnsubscribeTop);
+    connect(FNavigationBar, &TNavigationBar::SourcesClicked, this, [this] {
+        if (FSources)
+            FSources->ShowPage(FSources->Accounts().Page());
     });
-    connect(FCardNavigation, &TCardNavigation::UnsubscribeClicked, this, &TfMain::UnsubscribeTop);
+    connect(FNavigationBar, &TNavigationBar::AddRadioClicked, this, [this] {
+        if (FRadioView)
+            FRadioView->ShowAddRadio();
+    });
     connect(FCardsView, &TArtistCardsView::ChangeRegion, this, &TfMain::ChangeRegionAsked);
     connect(FLayers->findChild<TNewsWidget *>(), &TNewsWidget::ChangeRegion, this, &TfMain::ChangeRegionAsked);
 
-    // The player's control heads the window; its panel drops down under it over the sections.
+    // The player's control heads the window after the menu and search buttons; its panel drops down
+    // under it over the sections.
     FPlayerHost = new TPlayerHost(FPlayer, this, central);
     layout->insertWidget(0, FPlayerHost->Header());
+    CreateHeaderButtons();
+    FPlayerHost->SetEscapeFirst([this] { return CloseSidePanels(); });
     FDrop = new TShellDrop(FPlayer, this);
     setAcceptDrops(true);
     connect(FPlayer, &TPlayerFrame::BalloonShown, this, &TfMain::ShowBalloon);
     connect(PlayerPanel(), &TPlayerPanel::GoToArtist, this, [this](const QString &mbid, int artistID, const QString &name) {
         ArtistOpen(TArtistRef{artistID, mbid, name, false});
     });
+    // "Перейти к артисту" shows "artist_on" while the playing artist's card is in front.
+    PlayerPanel()->ArtistShown = [this](int artistID, const QString &mbid) { return FCards->ShowsArtist(artistID, mbid); };
+    // The section switch gives way to the card's navigation while a card is open.
+    connect(FCards, &TArtistCards::Changed, this, [this] {
+        FNavigation.SetCardOpen(FCards->Top() != nullptr);
+        PlayerPanel()->FrontViewChanged();
+    });
     connect(FArtistTiles, &TArtistTilesView::ArtistClicked, this, [this](int index) {
         const TArtistTile &tile = FArtists.Items().at(index);
         ArtistOpen(TArtistRef{tile.Id, tile.MBID, tile.Name, tile.Downloading});
     });
 
-    // Always shown; its balloon tells of new albums and concerts.
-    FTray = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_MediaPlay), this);
-    FTray->setToolTip(QStringLiteral("Tunelark"));
-    FTray->show();
+    FMenuState = new TLeftMenuState(this);
+    connect(FMenuState, &TLeftMenuState::Chosen, this, &TfMain::RunMenuEntry);
+    CreateTray();
     connect(&FArtists, &TArtistList::Changed, this, &TfMain::ShowArtists);
     ShowArtists();
 
-    connect(&FNavigation, &TMainNavigation::SectionChanged, this, [this](int section) {
-        FLayers->setCurrentIndex(section);
-        if (QAbstractButton *button = FSectionButtons->button(section))
-            button->setChecked(true);
+    connect(&FNavigation, &TMainNavigation::SectionChanged, this, &TfMain::ShowSection);
+}
+
+void TfMain::CreateHeaderButtons()
+{
+    QWidget *header = FPlayerHost->Header();
+    FMenuButton = new TIconButton(QStringLiteral("menu"), QStringLiteral("Меню"), 24, header);
+    FMenuButton->setObjectName(QStringLiteral("MenuButton"));
+    FMenuButton->setFixedSize(50, TPlayerControlLogic::Height);
+    FSearchButton = new TIconButton(QStringLiteral("search"), QStringLiteral("Поиск"), 24, header);
+    FSearchButton->setObjectName(QStringLiteral("SearchButton"));
+    FSearchButton->setFixedSize(50, TPlayerControlLogic::Height);
+    FPlayerHost->HeaderLayout()->insertWidget(0, FMenuButton);
+    FPlayerHost->HeaderLayout()->insertWidget(1, FSearchButton);
+    connect(FMenuButton, &TIconButton::clicked, this, &TfMain::OpenLeftMenu);
+    connect(FSearchButton, &TIconButton::clicked, this, &TfMain::OpenSearch);
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, &TfMain::OpenSearch);
+}
+
+void TfMain::CreateTray()
+{
+    // Always shown; its balloon tells of new albums and concerts, a click brings the window back.
+    FTray = new QSystemTrayIcon(ProgramIcon(), this);
+    FTray->setToolTip(QStringLiteral("Tunelark"));
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Открыть Tunelark"), this, [this] { RestoreFromOtherInstance({}); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+    FTray->setContextMenu(menu);
+    connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            RestoreFromOtherInstance({});
     });
+    FTray->show();
 }
 
 TPlayerPanel *TfMain::PlayerPanel() const
@@ -120,33 +170,108 @@ TPlayerPanel *TfMain::PlayerPanel() const
     return FPlayerHost->Panel();
 }
 
-QWidget *TfMain::CreateNavigationBar()
+QWidget *TfMain::CurrentSection() const
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName("Menu");
-    auto *layout = new QHBoxLayout(bar);
-    auto *search = new QPushButton(QStringLiteral("⌕"), bar);
-    search->setObjectName(QStringLiteral("SearchButton"));
-    search->setToolTip(QStringLiteral("Поиск"));
-    search->setFlat(true);
-    connect(search, &QPushButton::clicked, this, [this] { Search()->SlideIn(); });
-    layout->addWidget(search);
-    FCardNavigation = new TCardNavigation(FCards, bar);
-    layout->addWidget(FCardNavigation, 1);
-    layout->addStretch(1);
-    FSectionButtons = new QButtonGroup(this);
-    FSectionButtons->setExclusive(true);
-    const QStringList captions = TMainNavigation::SectionCaptions();
-    for (int i = 0; i < captions.size(); ++i) {
-        auto *button = new QPushButton(captions[i], bar);
-        button->setCheckable(true);
-        button->setChecked(i == FNavigation.Section());
-        FSectionButtons->addButton(button, i);
-        layout->addWidget(button);
+    return FLayers->currentWidget();
+}
+
+void TfMain::ShowSection(int section)
+{
+    FLayers->setCurrentIndex(section);
+    // Entering the content gives the keyboard to the section's main control.
+    if (!isActiveWindow() || FCards->Top())
+        return;
+    QWidget *layer = FLayers->currentWidget();
+    for (QWidget *child : layer->findChildren<QWidget *>())
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(layer)) {
+            child->setFocus();
+            return;
+        }
+}
+
+void TfMain::OpenLeftMenu()
+{
+    if (!FLeftMenu)
+        FLeftMenu = new TTLMenu(FMenuState, TAboutInfo::BuiltIn(), centralWidget());
+    FPlayerHost->State()->SetPanelOpen(false);
+    if (FSearchPanel && FSearchPanel->Open())
+        FSearchPanel->SlideOut();
+    FMenuState->Show();
+}
+
+void TfMain::OpenSearch()
+{
+    FPlayerHost->State()->SetPanelOpen(false);
+    FMenuState->Close();
+    Search()->SlideIn();
+}
+
+bool TfMain::CloseSidePanels()
+{
+    if (FMenuState->Close())
+        return true;
+    if (FSearchPanel && FSearchPanel->Open()) {
+        FSearchPanel->SlideOut();
+        return true;
     }
-    layout->addStretch(1);
-    connect(FSectionButtons, &QButtonGroup::idClicked, &FNavigation, &TMainNavigation::SetSection);
-    return bar;
+    return false;
+}
+
+void TfMain::RunMenuEntry(int entry)
+{
+    switch (entry) {
+    case TLeftMenuState::meRemoteControl:
+        ShowWindow(FRemoteControl);
+        break;
+    case TLeftMenuState::meSources:
+        if (FSources)
+            FSources->ShowPage(FSources->Accounts().Page());
+        break;
+    case TLeftMenuState::meUpdates:
+        ShowWindow(FUpdateWindow);
+        break;
+    case TLeftMenuState::meSettings:
+        ShowSettings();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfMain::ShowWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TfMain::ShowSettings()
+{
+    if (!FSettings) {
+        QPointer<TfMain> self(this);
+        auto *logic = new TSettingsLogic(FDB, &ProgramIsDefault, [self](std::function<void()> done) {
+            RegisterAndMakeDefault(self, std::move(done));
+        });
+        FSettings = new TfSettings(logic, this);
+    }
+    ShowWindow(FSettings);
+}
+
+TfSettings *TfMain::Settings() const
+{
+    return qobject_cast<TfSettings *>(FSettings.data());
+}
+
+void TfMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // A new size closes what lies over the content; the bars and the panel's width follow by themselves.
+    if (event->oldSize().isValid() && event->oldSize() != event->size()) {
+        FPlayerHost->State()->SetPanelOpen(false);
+        CloseSidePanels();
+    }
 }
 
 QWidget *TfMain::CreateArtistsLayer(QWidget *parent)
@@ -188,12 +313,6 @@ void TfMain::CreateSync()
     FSync->Load();
     // The accounts window: its tokens and switches are what the synchronisation and the player use.
     FSources = new TfSources(FDB, *FSync, FPlayer, Paths().DataFolder + QStringLiteral("browser"), TAccountKeys::BuiltIn(), this);
-    if (auto *bar = findChild<QWidget *>(QStringLiteral("Menu"))) {
-        auto *item = new QPushButton(QStringLiteral("Источники"), bar);
-        item->setObjectName(QStringLiteral("SourcesItem"));
-        bar->layout()->addWidget(item);
-        connect(item, &QPushButton::clicked, this, [this] { FSources->ShowPage(FSources->Accounts().Page()); });
-    }
     FPopular->SetCharts(&FSync->Charts());
 }
 
@@ -213,6 +332,12 @@ void TfMain::RunStartupBlock()
         WriteLog(QStringLiteral("FormCreate error ") + QString::fromUtf8(e.what()));
     }
     FillArtistList();
+    // The playlists menu of the player's panel reads them.
+    try {
+        FPlayer->Playlists().Load();
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Playlists error: ") + QString::fromUtf8(e.what()));
+    }
     FNews->ShowAlbums(0);
     FNews->ShowConcerts();
 }
@@ -267,17 +392,12 @@ void TfMain::ShowAsStored()
 
 void TfMain::SetRemoteControl(QWidget *remoteControl)
 {
-    auto *bar = findChild<QWidget *>(QStringLiteral("Menu"));
-    if (!bar || !remoteControl)
-        return;
-    auto *item = new QPushButton(QStringLiteral("Пульт ДУ"), bar);
-    item->setObjectName(QStringLiteral("RemoteControlItem"));
-    bar->layout()->addWidget(item);
-    connect(item, &QPushButton::clicked, remoteControl, [remoteControl] {
-        remoteControl->show();
-        remoteControl->raise();
-        remoteControl->activateWindow();
-    });
+    FRemoteControl = remoteControl;
+}
+
+void TfMain::SetUpdateWindow(QWidget *updateWindow)
+{
+    FUpdateWindow = updateWindow;
 }
 
 void TfMain::CreateRadio(const TRadioConfig &config)
@@ -297,38 +417,7 @@ void TfMain::CreateRadio(const TRadioConfig &config)
     FLayers->removeWidget(blank);
     blank->deleteLater();
     FLayers->setCurrentIndex(FNavigation.Section());
-    auto *bar = findChild<QWidget *>(QStringLiteral("Menu"));
-    // An icon with its hint, like the bar's other icons.
-    auto *add = new QToolButton(bar);
-    add->setText(QStringLiteral("+"));
-    add->setObjectName(QStringLiteral("AddRadioItem"));
-    add->setToolTip(QStringLiteral("Добавить радио"));
-    // Beside the section switch, where the section's own actions are.
-    static_cast<QHBoxLayout *>(bar->layout())->insertWidget(0, add);
-    connect(add, &QToolButton::clicked, FRadioView, &TRadioView::ShowAddRadio);
-    add->setVisible(FNavigation.Section() == TMainNavigation::sRadio);
-    connect(&FNavigation, &TMainNavigation::SectionChanged, add,
-            [add](int section) { add->setVisible(section == TMainNavigation::sRadio); });
     connect(FPlayer, &TPlayerFrame::CreateRadioRequested, FRadioView, &TRadioView::CreateRadioFor);
-}
-
-QAction *TfMain::AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action)
-{
-    auto *bar = findChild<QWidget *>(QStringLiteral("Menu"));
-    if (!bar)
-        return nullptr;
-    if (!FMenu) {
-        auto *button = new QToolButton(bar);
-        button->setObjectName(QStringLiteral("MenuButton"));
-        button->setText(QStringLiteral("Меню"));
-        button->setPopupMode(QToolButton::InstantPopup);
-        FMenu = new QMenu(button);
-        button->setMenu(FMenu);
-        bar->layout()->addWidget(button);
-    }
-    QAction *item = FMenu->addAction(caption, this, [action = std::move(action)] { action(); });
-    item->setObjectName(objectName);
-    return item;
 }
 
 void TfMain::dragEnterEvent(QDragEnterEvent *event)

@@ -6,12 +6,10 @@
 #include "views/ArtistCardFrame.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
-class QAction;
-class QButtonGroup;
-class QMenu;
 class QLabel;
 class QStackedWidget;
 class QSystemTrayIcon;
@@ -24,8 +22,12 @@ class TfSources;
 class TArtistTilesView;
 class TArtistCards;
 class TArtistCardsView;
-class TCardNavigation;
+class TIconButton;
+class TLeftMenuState;
+class TNavigationBar;
 class TRadio;
+class TfSettings;
+class TTLMenu;
 struct TRadioConfig;
 class TRadioView;
 class TShellDrop;
@@ -34,9 +36,10 @@ class TPopular;
 class TSearchFrame;
 class TSearchPanel;
 
-// The main window: header, navigation bar with the section switch, and one content layer per section.
-// It is also where the background work reports: the artist list, the tray balloon, and signals for the
-// news, artist cards and popular view.
+// The main window: the header (menu, search, the player's control), the navigation bar with the section
+// switch, one content layer per section with the artist cards above them, the player's panel, the search
+// panel and the left menu sliding over it all, and the tray icon. It is also where the background work
+// reports: the artist list, the tray balloon, and signals for the news, artist cards and popular view.
 class TfMain : public QMainWindow,
                public IArtistTilesView,
                public INewsView,
@@ -69,16 +72,16 @@ public:
     void RestoreFromOtherInstance(const QStringList &files);
     // Files handed over by the shell or the command line: the player's queue, played once the window shows.
     void SendFiles(const QStringList &files);
-    // The remote-control window, shown by the menu item "Пульт ДУ".
+    // The remote-control window, shown by the left menu's "Пульт ДУ".
     void SetRemoteControl(QWidget *remoteControl);
+    // The update window, shown by the left menu's "Проверить обновления".
+    void SetUpdateWindow(QWidget *updateWindow);
     TPlayerFrame *Player() const { return FPlayer; }
     TPlayerPanel *PlayerPanel() const;
     // The player's control, drop-down panel and full screen.
     TPlayerHost *PlayerHost() const { return FPlayerHost; }
-    // An item of the navigation bar's "Меню", standing in for the menus that come later.
-    QAction *AddMenuItem(const QString &caption, const QString &objectName, std::function<void()> action);
     // The radio section: the saved radios are loaded and the view takes the section's layer; the
-    // navigation bar's "Добавить радио" shows with the section.
+    // navigation bar's "Добавить радио" opens its station window.
     void CreateRadio(const TRadioConfig &config);
     TRadio *Radio() const { return FRadio; }
     TRadioView *RadioView() const { return FRadioView; }
@@ -86,6 +89,22 @@ public:
     TShellDrop *Drop() const { return FDrop; }
 
     TMainNavigation &Navigation() { return FNavigation; }
+    TNavigationBar *NavigationBar() const { return FNavigationBar; }
+    // The layer of the section shown.
+    QWidget *CurrentSection() const;
+    TIconButton *MenuButton() const { return FMenuButton; }
+    TIconButton *SearchButton() const { return FSearchButton; }
+    // The left menu, made on first use.
+    TLeftMenuState *MenuState() const { return FMenuState; }
+    TTLMenu *LeftMenu() const { return FLeftMenu; }
+    void OpenLeftMenu();
+    void OpenSearch();
+    // "Настройки", made each time it opens and freed when closed.
+    void ShowSettings();
+    TfSettings *Settings() const;
+    QSystemTrayIcon *Tray() const { return FTray; }
+    // Closes the left menu or the search panel, the topmost first; false when neither was open.
+    bool CloseSidePanels();
     // The window state as stored: 0 normal, 1 minimised, 2 maximised.
     int StoredState() const;
 
@@ -134,18 +153,30 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
-    QWidget *CreateNavigationBar();
+    void CreateHeaderButtons();
+    void CreateTray();
     QWidget *CreateArtistsLayer(QWidget *parent);
     void ShowArtists();
+    void ShowSection(int section);
+    void RunMenuEntry(int entry);
+    static void ShowWindow(QWidget *window);
 
     TDB &FDB;
     TMainNavigation FNavigation;
-    QButtonGroup *FSectionButtons = nullptr;
+    TNavigationBar *FNavigationBar = nullptr;
+    TIconButton *FMenuButton = nullptr;
+    TIconButton *FSearchButton = nullptr;
+    TLeftMenuState *FMenuState = nullptr;
+    TTLMenu *FLeftMenu = nullptr;
+    QPointer<QWidget> FSettings;
+    QPointer<QWidget> FRemoteControl;
+    QPointer<QWidget> FUpdateWindow;
     QStackedWidget *FLayers = nullptr;
     bool FShowMaximized = false;
     TArtistList FArtists;
@@ -153,7 +184,6 @@ private:
     QLabel *FArtistsCaption = nullptr;
     TArtistCards *FCards = nullptr;
     TArtistCardsView *FCardsView = nullptr;
-    TCardNavigation *FCardNavigation = nullptr;
     TNewsTab *FNews = nullptr;
     TPopular *FPopular = nullptr;
     TSearchFrame *FSearchFrame = nullptr;
@@ -166,5 +196,4 @@ private:
     TShellDrop *FDrop = nullptr;
     TRadio *FRadio = nullptr;
     TRadioView *FRadioView = nullptr;
-    QMenu *FMenu = nullptr;
 };

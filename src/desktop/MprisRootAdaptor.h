@@ -13,6 +13,7 @@ class TMprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanRaise READ CanRaise)
     Q_PROPERTY(bool HasTrackList READ HasTrackList)
     Q_PROPERTY(QString Identity READ Identity)
+    Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
     Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
 public:
@@ -22,6 +23,8 @@ public:
     bool CanRaise() const;
     bool HasTrackList() const { return false; }
     QString Identity() const { return QStringLiteral("Tunelark"); }
+    // The desktop entry the file associations install: desktop widgets take the icon from it.
+    QString DesktopEntry() const { return QStringLiteral("tunelark"); }
     QStringList SupportedUriSchemes() const { return {QStringLiteral("file")}; }
     QStringList SupportedMimeTypes() const;
 

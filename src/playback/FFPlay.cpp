@@ -20,13 +20,11 @@ TFFPlay::TFFPlay(QWidget *parent, const TEngineConfig &config) : QWidget(parent)
     if (engineConfig.Video == TVideoRenderer::Auto)
         engineConfig.Video = TVideoGLView::Available() ? TVideoRenderer::OpenGL : TVideoRenderer::Software;
     FEngine = new TPlayEngine(engineConfig, this);
-    if (engineConfig.Video == TVideoRenderer::OpenGL)
-        FVideoView = new TVideoGLView(FEngine, this);
-    else if (engineConfig.Video == TVideoRenderer::Software)
-        FVideoView = new TVideoSoftView(FEngine, this);
-    if (FVideoView)
-        FVideoView->setGeometry(rect());
-    FEngine->SetVideoWidget(FVideoView ? FVideoView : this);
+    FEngine->SetVideoWidget(this);
+    // An OpenGL view turns the whole window it lies in into one composed through OpenGL, every repaint
+    // of it then costing a texture upload: it is made when the panel first shows a picture.
+    if (engineConfig.Video == TVideoRenderer::Software)
+        SetVideoView(new TVideoSoftView(FEngine, this));
 
     connect(FEngine, &TPlayEngine::StreamOpenEvent, this, [this] { emit OnStreamOpen(this); });
     connect(FEngine, &TPlayEngine::StreamCloseEvent, this, [this] { emit OnStreamClose(this); });
@@ -107,6 +105,22 @@ void TFFPlay::SetShowCursor(bool show)
 {
     FShowCursor = show;
     FEngine->ShowCursor(show);
+}
+
+void TFFPlay::SetVideoView(QWidget *view)
+{
+    FVideoView = view;
+    FVideoView->setGeometry(rect());
+    FEngine->SetVideoWidget(FVideoView);
+}
+
+void TFFPlay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!FVideoView && FEngine->Renderer() == TVideoRenderer::OpenGL) {
+        SetVideoView(new TVideoGLView(FEngine, this));
+        FVideoView->show();
+    }
 }
 
 void TFFPlay::resizeEvent(QResizeEvent *event)

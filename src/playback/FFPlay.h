@@ -35,7 +35,8 @@ public:
 
     // For the metadata reads of the player.
     TPlayEngine *Engine() const { return FEngine; }
-    // The widget the picture is drawn into, or none when the engine runs without pictures.
+    // The widget the picture is drawn into: none when the engine runs without pictures, and an OpenGL
+    // one only from the panel's first showing on.
     QWidget *VideoView() const { return FVideoView; }
 
 signals:
@@ -45,9 +46,12 @@ signals:
     void OnStreamError(TFFPlay *sender, int errorCode);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void SetVideoView(QWidget *view);
+
     TPlayEngine *FEngine = nullptr;
     QWidget *FVideoView = nullptr;
     int FVolume = 100;

@@ -41,6 +41,16 @@ int TArtistCards::SubscribeMode() const
     return Top()->ArtistID == 0 ? 1 : 2;
 }
 
+bool TArtistCards::ShowsArtist(int artistID, const QString &artistMBID) const
+{
+    const TArtistCardFrame *top = Top();
+    if (!top)
+        return false;
+    if (artistID != 0 && top->ArtistID != 0)
+        return artistID == top->ArtistID;
+    return !artistMBID.isEmpty() && artistMBID == top->FMBIDArtist;
+}
+
 void TArtistCards::ArtistOpen(const TArtistRef &artist)
 {
     int id = artist.Id;

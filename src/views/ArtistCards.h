@@ -27,6 +27,8 @@ public:
     QString Caption() const;
     QString BackName() const;
     int SubscribeMode() const;
+    // Whether the card in front is this artist's: the same non-zero id, or else the same MBID.
+    bool ShowsArtist(int artistID, const QString &artistMBID) const;
 
     void ArtistOpen(const TArtistRef &artist);
     // "Исполнитель": the first history entry.

@@ -1,9 +1,11 @@
 #include "views/ArtistCardsView.h"
 
 #include "views/ArtistCardWidget.h"
+#include "views/IconButton.h"
+#include "views/PlayerIcons.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolButton>
@@ -45,39 +47,36 @@ void TArtistCardsView::Sync()
 
 TCardNavigation::TCardNavigation(TArtistCards *cards, QWidget *parent) : QWidget(parent), FCards(cards)
 {
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    setObjectName(QStringLiteral("CardNavigation"));
     FBack = new QToolButton(this);
     FBack->setObjectName(QStringLiteral("ArtistBack"));
     FBack->setToolTip(QStringLiteral("Вернутся к этому артисту. Удерживайте, чтобы посмотреть историю"));
-    FBack->setAutoRaise(true);
-    FBack->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    FHome = new QToolButton(this);
+    FBack->setAccessibleName(QStringLiteral("Исполнитель"));
+    FBack->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FBack->setIcon(QIcon(TPlayerIcons::Get(QStringLiteral("back"), 18, devicePixelRatioF())));
+    FBack->setIconSize(QSize(18, 18));
+    FBack->setCursor(Qt::PointingHandCursor);
+    FBack->setFocusPolicy(Qt::NoFocus);
+    FBack->setStyleSheet(QStringLiteral("QToolButton { color: #bdbdbd; background: transparent; border: none; border-radius: 4px;"
+                                        " padding: 0 8px 0 2px; font-size: 13px; }"
+                                        "QToolButton:hover { color: white; background: rgba(255, 255, 255, 18); }"));
+    FHome = new TIconButton(QStringLiteral("home"), QStringLiteral("Домой"), 24, this);
     FHome->setObjectName(QStringLiteral("HomeButton"));
-    FHome->setText(QStringLiteral("⌂"));
-    FHome->setToolTip(QStringLiteral("Домой"));
-    FHome->setAutoRaise(true);
     FCaption = new QLabel(this);
     FCaption->setObjectName(QStringLiteral("ArtistCaption"));
+    FCaption->setAlignment(Qt::AlignCenter);
     QFont bold = FCaption->font();
     bold.setBold(true);
     bold.setPixelSize(15);
+    bold.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     FCaption->setFont(bold);
-    FSubscribe = new QToolButton(this);
+    QPalette light = FCaption->palette();
+    light.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    FCaption->setPalette(light);
+    FSubscribe = new TIconButton(QStringLiteral("subscribe"), QStringLiteral("Подписаться"), 24, this);
     FSubscribe->setObjectName(QStringLiteral("SubscribeButton"));
-    FSubscribe->setText(QStringLiteral("+ Подписаться"));
-    FSubscribe->setToolTip(QStringLiteral("Подписаться"));
-    FSubscribe->setAutoRaise(true);
-    FUnsubscribe = new QToolButton(this);
+    FUnsubscribe = new TIconButton(QStringLiteral("unsubscribe"), QStringLiteral("Отписаться"), 24, this);
     FUnsubscribe->setObjectName(QStringLiteral("UnsubscribeButton"));
-    FUnsubscribe->setText(QStringLiteral("✓ Отписаться"));
-    FUnsubscribe->setToolTip(QStringLiteral("Отписаться"));
-    FUnsubscribe->setAutoRaise(true);
-    layout->addWidget(FBack);
-    layout->addWidget(FHome);
-    layout->addWidget(FCaption, 1);
-    layout->addWidget(FSubscribe);
-    layout->addWidget(FUnsubscribe);
 
     FHold.setSingleShot(true);
     FHold.setInterval(HoldMs);
@@ -95,16 +94,16 @@ TCardNavigation::TCardNavigation(TArtistCards *cards, QWidget *parent) : QWidget
             FCards->Back();
         FHeld = false;
     });
-    connect(FHome, &QToolButton::clicked, this, [this] {
+    connect(FHome, &TIconButton::clicked, this, [this] {
         if (FCards)
             FCards->Home();
         emit HomeClicked();
     });
-    connect(FSubscribe, &QToolButton::clicked, this, [this] {
+    connect(FSubscribe, &TIconButton::clicked, this, [this] {
         if (FCards)
             FCards->Subscribe();
     });
-    connect(FUnsubscribe, &QToolButton::clicked, this, &TCardNavigation::UnsubscribeClicked);
+    connect(FUnsubscribe, &TIconButton::clicked, this, &TCardNavigation::UnsubscribeClicked);
     connect(cards, &TArtistCards::Changed, this, &TCardNavigation::Sync);
     Sync();
 }
@@ -114,6 +113,9 @@ void TCardNavigation::ShowHistory()
     if (!FCards)
         return;
     QMenu menu(this);
+    menu.setStyleSheet(QStringLiteral("QMenu { background: #2b2b2b; color: #e6e6e6; border: 1px solid #3c3c3c; padding: 4px 0; }"
+                                      "QMenu::item { padding: 7px 28px 7px 16px; }"
+                                      "QMenu::item:selected { background: #0080d7; color: white; }"));
     const QStringList history = FCards->History();
     for (int i = 0; i < history.size(); ++i) {
         QAction *action = menu.addAction(history[i]);
@@ -133,9 +135,41 @@ void TCardNavigation::Sync()
     FHome->setVisible(open);
     FCaption->setText(FCards ? FCards->Caption() : QString());
     const QString back = FCards ? FCards->BackName() : QString();
-    FBack->setText(QStringLiteral("‹ Исполнитель ") + back);
+    FBackText = QStringLiteral("Исполнитель ") + back;
     FBack->setVisible(open && !back.isEmpty());
     const int mode = FCards ? FCards->SubscribeMode() : 0;
     FSubscribe->setVisible(mode == 1);
     FUnsubscribe->setVisible(mode == 2);
+    Arrange();
+}
+
+void TCardNavigation::resizeEvent(QResizeEvent *)
+{
+    Arrange();
+}
+
+void TCardNavigation::Arrange()
+{
+    const int w = width();
+    const int top = (height() - IconSide) / 2;
+    FHome->setGeometry(Margin, top, IconSide, IconSide);
+    FSubscribe->setGeometry(w - Margin - IconSide, top, IconSide, IconSide);
+    FUnsubscribe->setGeometry(FSubscribe->geometry());
+    // The name keeps the middle; the back label takes what is left of it, its name cut if need be.
+    const QString caption = FCards ? FCards->Caption() : QString();
+    const int side = Margin + IconSide + 8;
+    const int captionWidth = std::max(0, std::min(FCaption->fontMetrics().horizontalAdvance(caption) + 8, w - 2 * side));
+    const int captionLeft = (w - captionWidth) / 2;
+    FCaption->setGeometry(captionLeft, 0, captionWidth, height());
+    FCaption->setText(FCaption->fontMetrics().elidedText(caption, Qt::ElideRight, captionWidth));
+    const int backLeft = Margin + IconSide + 4;
+    const int room = std::max(0, captionLeft - 12 - backLeft);
+    FBack->setText(FBackText);
+    int backWidth = FBack->sizeHint().width();
+    if (backWidth > room) {
+        const int textRoom = std::max(0, FBack->fontMetrics().horizontalAdvance(FBackText) - (backWidth - room));
+        FBack->setText(FBack->fontMetrics().elidedText(FBackText, Qt::ElideRight, textRoom));
+        backWidth = room;
+    }
+    FBack->setGeometry(backLeft, top, backWidth, IconSide);
 }

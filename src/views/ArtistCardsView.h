@@ -11,6 +11,7 @@
 class QLabel;
 class QToolButton;
 class TArtistCardWidget;
+class TIconButton;
 
 // The open cards as widgets, the top one in front; the sections lie under them.
 class TArtistCardsView : public QStackedWidget {
@@ -31,35 +32,44 @@ private:
     QHash<TArtistCardFrame *, TArtistCardWidget *> FWidgets;
 };
 
-// The card part of the navigation bar: "Исполнитель" (back; held 500 ms, the history), the home icon,
-// the artist's name and the subscribe icons.
+// The card part of the navigation bar, over the whole bar while a card is open: the home icon and
+// "Исполнитель" (back; held 500 ms, the history) at the left, the artist's name in the middle, the
+// subscribe icons at the right. Drawn for the bar's dark background.
 class TCardNavigation : public QWidget {
     Q_OBJECT
 public:
     static constexpr int HoldMs = 500;
+    static constexpr int IconSide = 36;
+    static constexpr int Margin = 8;
 
     TCardNavigation(TArtistCards *cards, QWidget *parent = nullptr);
     QToolButton *BackLabel() const { return FBack; }
-    QToolButton *Home() const { return FHome; }
-    QToolButton *SubscribeButton() const { return FSubscribe; }
-    QToolButton *UnsubscribeButton() const { return FUnsubscribe; }
+    TIconButton *Home() const { return FHome; }
+    TIconButton *SubscribeButton() const { return FSubscribe; }
+    TIconButton *UnsubscribeButton() const { return FUnsubscribe; }
     QLabel *Caption() const { return FCaption; }
     // Opens the history menu under "Исполнитель".
     void ShowHistory();
+    QSize sizeHint() const override { return {600, 40}; }
 
 signals:
     void HomeClicked();
     void UnsubscribeClicked();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void Sync();
+    void Arrange();
 
     QPointer<TArtistCards> FCards;
     QToolButton *FBack = nullptr;
-    QToolButton *FHome = nullptr;
+    QString FBackText; // in full; the label shows it cut to the room it has
+    TIconButton *FHome = nullptr;
     QLabel *FCaption = nullptr;
-    QToolButton *FSubscribe = nullptr;
-    QToolButton *FUnsubscribe = nullptr;
+    TIconButton *FSubscribe = nullptr;
+    TIconButton *FUnsubscribe = nullptr;
     QTimer FHold;
     bool FHeld = false;
 };

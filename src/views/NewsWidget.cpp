@@ -146,7 +146,7 @@ TNewsWidget::TNewsWidget(TNewsTab *news, QWidget *parent) : QWidget(parent), FNe
     FNoNews->setAlignment(Qt::AlignCenter);
     FNoNews->setStyleSheet(QStringLiteral("color: gray; font-size: 16px"));
     connect(FStrip, &TSectionTabStrip::TitleClicked, this, [this](int index) {
-        QWidget *block = index == 0 && FAlbumBlock->isVisible() ? FAlbumBlock : FConcertBlock;
+        QWidget *block = index == 0 && !FAlbumBlock->isHidden() ? FAlbumBlock : FConcertBlock;
         FScroll->horizontalScrollBar()->setValue(block->x());
     });
     connect(FScroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TNewsWidget::UpdateStrip);
@@ -265,9 +265,9 @@ void TNewsWidget::Relayout()
 void TNewsWidget::UpdateStrip()
 {
     QList<TSectionTabStrip::TBlock> blocks;
-    if (FAlbumBlock->isVisible())
+    if (!FAlbumBlock->isHidden())
         blocks << TSectionTabStrip::TBlock{QStringLiteral("АЛЬБОМЫ"), FAlbumBlock->x(), FAlbumBlock->width()};
-    if (FConcertBlock->isVisible())
+    if (!FConcertBlock->isHidden())
         blocks << TSectionTabStrip::TBlock{QStringLiteral("КОНЦЕРТЫ"), FConcertBlock->x(), FConcertBlock->width()};
     FStrip->SetBlocks(blocks, FScroll->horizontalScrollBar()->value());
 }

@@ -3,6 +3,7 @@
 #include "desktop/ScreenSaverInhibitor.h"
 #include "player/PlayerFrame.h"
 #include "remote/RemotePlayer.h"
+#include "views/DimOverlay.h"
 #include "views/FullScreen.h"
 #include "views/PlayerControl.h"
 #include "views/PlayerPanel.h"
@@ -23,11 +24,20 @@ TPlayerHost::TPlayerHost(TPlayerFrame *player, QWidget *window, QWidget *content
     FHeader = new QWidget(content);
     FHeader->setObjectName(QStringLiteral("PlayerHeader"));
     FHeader->setFixedHeight(TPlayerControlLogic::Height);
+    // The control's own dark, under whatever the window puts beside it.
+    FHeader->setAutoFillBackground(true);
+    QPalette dark = FHeader->palette();
+    dark.setColor(QPalette::Window, QColor(0x1D, 0x1D, 0x1D));
+    FHeader->setPalette(dark);
     FHeaderLayout = new QHBoxLayout(FHeader);
     FHeaderLayout->setContentsMargins(0, 0, 0, 0);
+    FHeaderLayout->setSpacing(0);
     FControl = new TPlayerControl(player, FHeader);
     FHeaderLayout->addWidget(FControl);
 
+    FDim = new TDimOverlay(content);
+    FDim->setObjectName(QStringLiteral("PlayerDim"));
+    connect(FDim, &TDimOverlay::Pressed, FState, [this] { FState->SetPanelOpen(false); });
     FPanel = new TPlayerPanel(player, content);
     FPanel->hide();
     content->installEventFilter(this);
@@ -52,7 +62,7 @@ TPlayerHost::TPlayerHost(TPlayerFrame *player, QWidget *window, QWidget *content
         if (FState->PanelOpen() && !FState->FullScreen() && now && now->window() == FPanel->window() && !Inside(now))
             FState->SetPanelOpen(false);
     });
-    new TPlayerShortcuts(window, player, FState);
+    FShortcuts = new TPlayerShortcuts(window, player, FState);
 }
 
 TPlayerHost::~TPlayerHost()
@@ -77,6 +87,11 @@ void TPlayerHost::ConnectRemote(TRemotePlayer *remote)
         if (state)
             state->SetFullScreen(false);
     };
+}
+
+void TPlayerHost::SetEscapeFirst(std::function<bool()> closeFirst)
+{
+    FShortcuts->BeforeEscape = std::move(closeFirst);
 }
 
 void TPlayerHost::SetScreenSaverInhibitor(TScreenSaverInhibitor *inhibitor)
@@ -117,15 +132,19 @@ void TPlayerHost::PlacePanel()
     const int width = TPlayerPanelLogic::PanelWidth(FWindow ? FWindow->width() : FContent->width());
     const int top = FHeader->parentWidget() == FContent ? FHeader->geometry().bottom() + 1 : 0;
     FPanel->setGeometry((FContent->width() - width) / 2, top, width, FContent->height() - top);
+    if (!FDim->isHidden())
+        FDim->setGeometry(0, top, FContent->width(), FContent->height() - top);
 }
 
 void TPlayerHost::ShowPanel(bool open)
 {
     FControl->SetPlaylistOpen(open);
     if (open) {
+        FDim->show();
         PlacePanel();
         FPanel->show();
         FPanel->raise();
+        FDim->stackUnder(FPanel);
         FPanel->ScrollToCurrent();
         FPanel->setFocus();
         if (!FWatchingClicks) {
@@ -135,6 +154,7 @@ void TPlayerHost::ShowPanel(bool open)
         return;
     }
     FPanel->hide();
+    FDim->hide();
     if (FWatchingClicks) {
         qApp->removeEventFilter(this);
         FWatchingClicks = false;
@@ -150,6 +170,7 @@ void TPlayerHost::EnterFullScreen()
     if (!FInhibitor)
         FInhibitor = new TScreenSaverInhibitor(QDBusConnection::sessionBus(), this);
     FPanel->hide();
+    FDim->hide();
     FFullScreen = new TfFullScreen(FPlayer, FState, FInhibitor);
     new TPlayerShortcuts(FFullScreen, FPlayer, FState);
     FFullScreen->Open(FPanel->ReleaseVideo(), FControl, FPanel->ReleaseQueue(), FPanel->width(), FWindow);

@@ -6,12 +6,15 @@
 #include <QPair>
 #include <QPointF>
 #include <QPointer>
+#include <functional>
 
 class QHBoxLayout;
 class QWidget;
 class TPlayerControl;
 class TPlayerFrame;
 class TPlayerPanel;
+class TDimOverlay;
+class TPlayerShortcuts;
 class TPlayerViewState;
 class TRemotePlayer;
 class TScreenSaverInhibitor;
@@ -37,6 +40,12 @@ public:
     void ConnectRemote(TRemotePlayer *remote);
     // The inhibitor the full screen uses; without one, one on the session bus is made when needed.
     void SetScreenSaverInhibitor(TScreenSaverInhibitor *inhibitor);
+    // The header's row: the window puts its own buttons before the control.
+    QHBoxLayout *HeaderLayout() const { return FHeaderLayout; }
+    // What the window's Escape closes before the player's panel or full screen.
+    void SetEscapeFirst(std::function<bool()> closeFirst);
+    // The darkening under the open panel, over the content but the header.
+    TDimOverlay *Dim() const { return FDim; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,6 +65,8 @@ private:
     QHBoxLayout *FHeaderLayout = nullptr;
     TPlayerControl *FControl = nullptr;
     TPlayerPanel *FPanel = nullptr;
+    TDimOverlay *FDim = nullptr;
+    TPlayerShortcuts *FShortcuts = nullptr;
     QPointer<TfFullScreen> FFullScreen;
     QPointer<TScreenSaverInhibitor> FInhibitor;
     bool FWatchingClicks = false;

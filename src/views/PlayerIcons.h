@@ -3,7 +3,8 @@
 #include <QPixmap>
 #include <QString>
 
-// The player's pictures by name ("play", "vol2", "shuffle_on", ...), drawn once per size and kept.
+// The pictures of the player and the window's bars by name ("play", "vol2", "home", ...), drawn once per
+// size and kept.
 class TPlayerIcons {
 public:
     // A square picture of the given side in device-independent pixels; empty for an unknown name.

@@ -308,6 +308,11 @@ void TPlayerPanel::RefreshDisplay()
         FArtist->setEnabled(display.ArtistEnabled);
 }
 
+void TPlayerPanel::FrontViewChanged()
+{
+    RefreshDisplay();
+}
+
 void TPlayerPanel::ScrollToCurrent()
 {
     if (!FPlayer || FShownPlaylist != 0)

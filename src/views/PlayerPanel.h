@@ -54,6 +54,8 @@ public:
 
     // Whether the window's front view is the artist card of this artist ("artist_on"); unset: never.
     std::function<bool(int artistID, const QString &artistMBID)> ArtistShown;
+    // The window's front view changed: the artist button asks ArtistShown again.
+    void FrontViewChanged();
 
     // For tests and the window.
     TCoverView *CoverView() const { return FCover; }

@@ -22,6 +22,8 @@ TPlayerShortcuts::TPlayerShortcuts(QWidget *window, TPlayerFrame *player, TPlaye
                 (FPlayer->*action)();
         });
     connect(new QShortcut(Qt::Key_Escape, window), &QShortcut::activated, this, [this] {
+        if (BeforeEscape && BeforeEscape())
+            return;
         if (FState)
             FState->Escape();
     });

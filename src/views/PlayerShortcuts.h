@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QWidget;
 class TPlayerFrame;
@@ -13,6 +14,9 @@ class TPlayerShortcuts : public QObject {
     Q_OBJECT
 public:
     TPlayerShortcuts(QWidget *window, TPlayerFrame *player, TPlayerViewState *state);
+
+    // Asked first on Escape: true when it closed something of the window's own (a side panel).
+    std::function<bool()> BeforeEscape;
 
 private:
     QPointer<TPlayerFrame> FPlayer;

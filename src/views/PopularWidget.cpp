@@ -38,7 +38,10 @@ TPopularWidget::TPopularWidget(TPopular *popular, QWidget *parent) : QWidget(par
                                           : k == 1 ? QStringLiteral("PopularSongsButton") : QStringLiteral("PopularArtistsButton"));
         FButtons[k]->setPopupMode(QToolButton::InstantPopup);
         FButtons[k]->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        FButtons[k]->setStyleSheet(QStringLiteral("QToolButton { color: #e91e63; font-weight: bold; border: none; }"));
+        // The arrow keeps room of its own beside the chart's name.
+        FButtons[k]->setStyleSheet(QStringLiteral("QToolButton { color: #e91e63; font-weight: bold; border: none; padding-right: 14px; }"
+                                                  "QToolButton::menu-indicator { subcontrol-origin: padding;"
+                                                  " subcontrol-position: right center; }"));
         auto *menu = new QMenu(FButtons[k]);
         FButtons[k]->setMenu(menu);
         connect(menu, &QMenu::aboutToShow, this, [this, menu, kind] {

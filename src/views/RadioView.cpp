@@ -19,6 +19,11 @@
 TRadioView::TRadioView(TRadio *radio, QWidget *parent) : QWidget(parent), FRadio(radio)
 {
     setObjectName(QStringLiteral("Radio"));
+    // White like the other sections.
+    setAutoFillBackground(true);
+    QPalette light = palette();
+    light.setColor(QPalette::Window, Qt::white);
+    setPalette(light);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     FArea = new QScrollArea(this);
@@ -28,6 +33,7 @@ TRadioView::TRadioView(TRadio *radio, QWidget *parent) : QWidget(parent), FRadio
     FArea->setWidgetResizable(false);
     FContent = new QWidget;
     FContent->setObjectName(QStringLiteral("RadioContent"));
+    FContent->setAutoFillBackground(true);
     FArea->setWidget(FContent);
     FArea->viewport()->installEventFilter(this);
     layout->addWidget(FArea);

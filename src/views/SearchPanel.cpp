@@ -2,6 +2,8 @@
 
 #include "player/TrackItem.h"
 #include "views/AlbumPlayWidget.h"
+#include "views/DimOverlay.h"
+#include "views/SlideMotion.h"
 #include "views/TileWidgets.h"
 #include "views/TrackRow.h"
 
@@ -38,12 +40,9 @@ TSearchPanel::TSearchPanel(TSearchFrame *frame, QWidget *parent) : QWidget(paren
     light.setColor(QPalette::Window, Qt::white);
     setPalette(light);
     // The content below is dimmed while the panel is open; a click there closes it.
-    FDim = new QWidget(parent);
+    FDim = new TDimOverlay(parent);
     FDim->setObjectName(QStringLiteral("SearchDim"));
-    FDim->setAttribute(Qt::WA_StyledBackground);
-    FDim->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 110)"));
-    FDim->installEventFilter(this);
-    FDim->hide();
+    connect(FDim, &TDimOverlay::Pressed, this, &TSearchPanel::SlideOut);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 0, 0);
@@ -99,8 +98,12 @@ TSearchPanel::TSearchPanel(TSearchFrame *frame, QWidget *parent) : QWidget(paren
             FFrame->Search1(FQuery->text());
     });
     connect(FClose, &QToolButton::clicked, this, &TSearchPanel::SlideOut);
-    FSlide.setInterval(FrameMs);
-    connect(&FSlide, &QTimer::timeout, this, &TSearchPanel::SlideFrame);
+    FSlide = new TSlideMotion(this);
+    connect(FSlide, &TSlideMotion::Moved, this, [this](int x) { move(x, 0); });
+    connect(FSlide, &TSlideMotion::Finished, this, [this] {
+        if (!FOpen)
+            hide();
+    });
     if (frame) {
         connect(frame, &TSearchFrame::Changed, this, &TSearchPanel::Rebuild);
         connect(frame, &TSearchFrame::AlbumPlayChanged, this, [this] {
@@ -200,48 +203,26 @@ void TSearchPanel::Relayout()
 void TSearchPanel::SlideIn()
 {
     QWidget *host = parentWidget();
-    setGeometry(host->width(), 0, PanelWidth, host->height());
-    FDim->setGeometry(host->rect());
-    FDim->show();
-    FDim->raise();
+    if (!FOpen)
+        setGeometry(host->width(), 0, PanelWidth, host->height());
+    FDim->ShowOver(host->rect(), nullptr);
     show();
     raise();
     FOpen = true;
     FQuery->setFocus();
-    SlideTo(host->width() - PanelWidth);
+    FSlide->Start(x(), host->width() - PanelWidth);
 }
 
 void TSearchPanel::SlideOut()
 {
     FDim->hide();
     FOpen = false;
-    SlideTo(parentWidget()->width());
-}
-
-void TSearchPanel::SlideTo(int x)
-{
-    FTargetX = x;
-    FFramesLeft = SlideMs / FrameMs;
-    FSlide.start();
-}
-
-void TSearchPanel::SlideFrame()
-{
-    if (FFramesLeft <= 1) {
-        FinishSlide();
-        return;
-    }
-    move(this->x() + (FTargetX - this->x()) / FFramesLeft, 0);
-    --FFramesLeft;
+    FSlide->Start(x(), parentWidget()->width());
 }
 
 void TSearchPanel::FinishSlide()
 {
-    FSlide.stop();
-    FFramesLeft = 0;
-    move(FTargetX, 0);
-    if (!FOpen)
-        hide();
+    FSlide->Finish();
 }
 
 void TSearchPanel::keyPressEvent(QKeyEvent *event)
@@ -250,11 +231,4 @@ void TSearchPanel::keyPressEvent(QKeyEvent *event)
         SlideOut();
     else
         QWidget::keyPressEvent(event);
-}
-
-bool TSearchPanel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == FDim && event->type() == QEvent::MouseButtonRelease)
-        SlideOut();
-    return QWidget::eventFilter(watched, event);
 }

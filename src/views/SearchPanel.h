@@ -3,7 +3,6 @@
 #include "views/SearchFrame.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -12,6 +11,8 @@ class QProgressBar;
 class QScrollArea;
 class QToolButton;
 class TAlbumPlayWidget;
+class TDimOverlay;
+class TSlideMotion;
 
 // The search panel: slides in from the right edge of its parent over a dimmed content (200 ms in frames
 // of 50 ms, each covering the distance left divided by the frames left), with the query field, the
@@ -21,8 +22,6 @@ class TSearchPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int PanelWidth = 350;
-    static constexpr int FrameMs = 50;
-    static constexpr int SlideMs = 200;
 
     TSearchPanel(TSearchFrame *frame, QWidget *parent);
     TSearchFrame *Frame() const { return FFrame; }
@@ -37,16 +36,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Rebuild();
     void Relayout();
-    void SlideFrame();
-    void SlideTo(int x);
 
     QPointer<TSearchFrame> FFrame;
-    QWidget *FDim = nullptr;
+    TDimOverlay *FDim = nullptr;
     QLineEdit *FQuery = nullptr;
     QToolButton *FSearch = nullptr;
     QToolButton *FClose = nullptr;
@@ -61,8 +57,6 @@ private:
     QList<QWidget *> FAlbumTiles;
     QList<QWidget *> FRows;
     TAlbumPlayWidget *FAlbumPlay = nullptr;
-    QTimer FSlide;
-    int FTargetX = 0;
-    int FFramesLeft = 0;
+    TSlideMotion *FSlide = nullptr;
     bool FOpen = false;
 };

@@ -12,6 +12,7 @@
 #include "sync/SourceSynchState.h"
 #include "views/SourcesWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,9 +103,11 @@ TEST(SourcesWindow, AUserAddsAFolderSynchronisesAndSeesTheArtists)
     window.FillArtistList();
     window.show();
     ASSERT_TRUE(window.Sources());
-    QPushButton *item = window.findChild<QPushButton *>("SourcesItem");
+    // The icon of "Мои артисты" in the navigation bar.
+    window.Navigation().SetSection(TMainNavigation::sMyArtists);
+    QAbstractButton *item = window.findChild<QAbstractButton *>("SourcesIcon");
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->text(), "Источники");
+    EXPECT_EQ(item->toolTip(), "Источники");
     item->click();
     TfSources *sources = window.Sources();
     ASSERT_TRUE(WaitUntil([&] { return sources->isVisible(); }, 5000));

@@ -77,6 +77,8 @@ TEST_P(FFPlayVideo, ShowsThePictureOnlyWhenAsked)
     if (GetParam().Renderer == TVideoRenderer::OpenGL && !TVideoGLView::Available())
         GTEST_SKIP() << "no OpenGL on this display (run under Xvfb with QT_QPA_PLATFORM=xcb)";
     TFFPlay panel(nullptr, Config(GetParam().Renderer));
+    if (GetParam().Renderer == TVideoRenderer::OpenGL)
+        EXPECT_EQ(panel.VideoView(), nullptr) << "an OpenGL view would compose its whole window through OpenGL";
     panel.show();
     ASSERT_NE(panel.VideoView(), nullptr);
     TPanelEvents events(panel);

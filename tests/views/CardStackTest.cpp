@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+#include "views/IconButton.h"
 #include <QtTest/QTest>
 
 namespace {

@@ -73,7 +73,7 @@ TEST_F(MainWindowViewsTest, HandBacksReachTheViews)
     EXPECT_EQ(card->ArtistID, id);
     ASSERT_EQ(card->Albums().size(), 1);
     EXPECT_TRUE(card->Albums()[0]->Download());
-    EXPECT_EQ(window.findChild<QToolButton *>(QStringLiteral("UnsubscribeButton"))->isVisible(), true);
+    EXPECT_EQ(window.findChild<QAbstractButton *>(QStringLiteral("UnsubscribeButton"))->isVisible(), true);
 
     // The album arrived: the open card's tile takes its id and loses the mark.
     Exec(QStringLiteral("DELETE FROM Download"));

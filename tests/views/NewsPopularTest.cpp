@@ -6,9 +6,12 @@
 #include "support/Geo.h"
 #include "sync/PopularCharts.h"
 #include "views/NewsTab.h"
+#include "views/NewsWidget.h"
+#include "views/SectionTabStrip.h"
 #include "views/Popular.h"
 #include "views/RegionChange.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace {
@@ -75,6 +78,20 @@ TEST_F(NewsTest, NewAlbumsNineAtATime)
     // A click on the artist's name opens the card.
     News.OpenArtist(FArtist, QStringLiteral("m-kino"), QStringLiteral("Кино"));
     EXPECT_EQ(Host.Calls.last(), QStringLiteral("ArtistOpen Кино m-kino"));
+}
+
+TEST_F(NewsTest, TheStripNamesTheBlocksOfNewsFilledBeforeTheWindowShows)
+{
+    // As at start-up: the news is read before the window first shows.
+    AddNewAlbums(3);
+    AddConcert(QStringLiteral("сегодня"), 5, 7);
+    News.ShowAlbums(0);
+    News.ShowConcerts();
+    TNewsWidget widget(&News);
+    widget.resize(970, 600);
+    widget.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.findChild<TSectionTabStrip *>()->Titles(), (QStringList{"АЛЬБОМЫ", "КОНЦЕРТЫ"}));
 }
 
 TEST_F(NewsTest, ConcertsAheadWithinTheRadius)
