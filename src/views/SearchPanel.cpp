@@ -4,6 +4,7 @@
 #include "views/AlbumPlayWidget.h"
 #include "views/DimOverlay.h"
 #include "views/SlideMotion.h"
+#include "views/SmoothWheelScroll.h"
 #include "views/TileWidgets.h"
 #include "views/TrackRow.h"
 
@@ -83,6 +84,7 @@ TSearchPanel::TSearchPanel(TSearchFrame *frame, QWidget *parent) : QWidget(paren
     FContent->setAutoFillBackground(true);
     FContent->setPalette(light);
     FScroll->setWidget(FContent);
+    new TSmoothWheelScroll(FScroll);
     layout->addWidget(FScroll, 1);
     FArtistsTitle = BlockTitle(QStringLiteral("АРТИСТЫ"), FContent);
     FAlbumsTitle = BlockTitle(QStringLiteral("АЛЬБОМЫ"), FContent);
