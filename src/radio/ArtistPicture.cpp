@@ -17,17 +17,7 @@ QImage FetchArtistPicture(const QString &artist, const QString &lastFMKey, const
         TLastFM lastfm = lastFMKey.isEmpty() ? TLastFM() : TLastFM(lastFMKey, lastFMSecret);
         if (lastfm.Artist.GetInfo(artist) != 0)
             return {};
-        const TJsonArray images = lastfm.Artist.Info.Obj(QStringLiteral("artist")).Arr(QStringLiteral("image"));
-        QString extralarge, large;
-        for (qsizetype i = 0; i < images.Count(); ++i) {
-            const TJsonObject image = images.Obj(i);
-            const QString size = image.Str(QStringLiteral("size"));
-            if (size == u"extralarge")
-                extralarge = image.Str(QStringLiteral("#text"));
-            else if (size == u"large")
-                large = image.Str(QStringLiteral("#text"));
-        }
-        const QString url = extralarge.isEmpty() ? large : extralarge;
+        const QString url = lastfm.Artist.ImageURL({lfisExtralarge, lfisLarge});
         const QString ext = UrlExtension(url);
         const char *format = ext == u".jpg" ? "JPEG" : ext == u".png" ? "PNG" : ext == u".gif" ? "GIF" : nullptr;
         if (!format)

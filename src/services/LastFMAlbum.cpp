@@ -3,22 +3,6 @@
 #include "services/ServiceHttp.h"
 #include "support/UrlUtils.h"
 
-QString LastFMImageSizeName(TLastFMImageSize size)
-{
-    switch (size) {
-    case lfisSmall:
-        return QStringLiteral("small");
-    case lfisMedium:
-        return QStringLiteral("medium");
-    case lfisLarge:
-        return QStringLiteral("large");
-    case lfisExtralarge:
-        return QStringLiteral("extralarge");
-    case lfisMega:
-        return QStringLiteral("mega");
-    }
-    return QString();
-}
 
 bool TLastFMAlbum::GetInfo(const QString &mbid)
 {
@@ -41,20 +25,7 @@ bool TLastFMAlbum::GetInfo(const QString &artist, const QString &album, bool aut
 
 QString TLastFMAlbum::ImageURL(TLastFMImageSize size) const
 {
-    if (Document.IsNull(QStringLiteral("album")))
-        return QString();
-    const TJsonObject album = Document.Obj(QStringLiteral("album"));
-    if (album.IsNull(QStringLiteral("image")))
-        return QString();
-    const QString name = LastFMImageSizeName(size);
-    const TJsonArray images = album.Arr(QStringLiteral("image"));
-    QString result;
-    for (qsizetype i = 0; i < images.Count(); ++i) {
-        const TJsonObject image = images.Obj(i);
-        if (image.Str(QStringLiteral("size")) == name)
-            result = image.Str(QStringLiteral("#text"));
-    }
-    return result;
+    return LastFMImageURL(Document, QStringLiteral("album"), {size});
 }
 
 bool TLastFMAlbum::ImagePicture(TLastFMImageSize size, QImage &picture, QString &format)

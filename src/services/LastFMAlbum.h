@@ -4,11 +4,6 @@
 
 #include <QImage>
 
-enum TLastFMImageSize { lfisSmall, lfisMedium, lfisLarge, lfisExtralarge, lfisMega };
-
-// The reply's name of an image size: "small" ... "mega".
-QString LastFMImageSizeName(TLastFMImageSize size);
-
 // album.getinfo and the album's cover. The last reply is kept in Document.
 class TLastFMAlbum : public TCustomLastFM {
 public:

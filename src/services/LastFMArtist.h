@@ -14,6 +14,11 @@ public:
     int GetSimilar(const QString &artist, const QString &mbid = QString(), const QString &autocorrect = QString(),
                    const QString &limit = QString());
     TJsonObject Search(const QString &artist, int page, int limit);
+    // The picture of the last GetInfo in the first of these sizes that has one.
+    QString ImageURL(std::initializer_list<TLastFMImageSize> sizes) const
+    {
+        return LastFMImageURL(Info, QStringLiteral("artist"), sizes);
+    }
 
     TJsonObject Info;
     TJsonObject Similar;

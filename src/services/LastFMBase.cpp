@@ -90,3 +90,43 @@ TJsonObject TCustomLastFM::Lookup(const QString &method, const QString &params)
     }
     return reply;
 }
+
+QString LastFMImageSizeName(TLastFMImageSize size)
+{
+    switch (size) {
+    case lfisSmall:
+        return QStringLiteral("small");
+    case lfisMedium:
+        return QStringLiteral("medium");
+    case lfisLarge:
+        return QStringLiteral("large");
+    case lfisExtralarge:
+        return QStringLiteral("extralarge");
+    case lfisMega:
+        return QStringLiteral("mega");
+    }
+    return QString();
+}
+
+QString LastFMImageURL(const TJsonObject &document, const QString &owner, std::initializer_list<TLastFMImageSize> sizes)
+{
+    if (document.IsNull(owner))
+        return QString();
+    const TJsonObject object = document.Obj(owner);
+    if (object.IsNull(QStringLiteral("image")))
+        return QString();
+    const TJsonArray images = object.Arr(QStringLiteral("image"));
+    for (TLastFMImageSize size : sizes) {
+        const QString name = LastFMImageSizeName(size);
+        QString url;
+        for (qsizetype i = 0; i < images.Count(); ++i) {
+            const TJsonObject image = images.Obj(i);
+            if (!image.IsNull(QStringLiteral("size")) && !image.IsNull(QStringLiteral("#text"))
+                && image.Str(QStringLiteral("size")) == name)
+                url = image.Str(QStringLiteral("#text"));
+        }
+        if (!url.isEmpty())
+            return url;
+    }
+    return QString();
+}

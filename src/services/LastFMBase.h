@@ -8,6 +8,17 @@
 #include <QPair>
 #include <QString>
 
+#include <initializer_list>
+
+enum TLastFMImageSize { lfisSmall, lfisMedium, lfisLarge, lfisExtralarge, lfisMega };
+
+// The reply's name of an image size: "small" ... "mega".
+QString LastFMImageSizeName(TLastFMImageSize size);
+
+// The address of the picture of document[owner]["image"] in the first of the sizes that has one (the
+// last entry of a size counts); empty when none has, or the reply has no pictures.
+QString LastFMImageURL(const TJsonObject &document, const QString &owner, std::initializer_list<TLastFMImageSize> sizes);
+
 // An error reply of the Last.fm API: its "message" and its "error" number.
 class ELastFMException : public EError {
 public:

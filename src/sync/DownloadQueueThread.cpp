@@ -284,27 +284,7 @@ bool TDownloadQueueThread::ArtistImageDownload(const QString &value)
     } catch (const ENotConfigured &) {
         return false;
     }
-    const TJsonObject &info = lastfm.Artist.Info;
-    if (info.IsNull(QStringLiteral("artist")))
-        return false;
-    const TJsonObject artistInfo = info.Obj(QStringLiteral("artist"));
-    if (artistInfo.IsNull(QStringLiteral("image")))
-        return false;
-    QString large, extralarge, mega;
-    const TJsonArray images = artistInfo.Arr(QStringLiteral("image"));
-    for (qsizetype i = 0; i < images.Count(); ++i) {
-        const TJsonObject image = images.Obj(i);
-        if (image.IsNull(QStringLiteral("size")) || image.IsNull(QStringLiteral("#text")))
-            continue;
-        const QString size = image.Str(QStringLiteral("size"));
-        if (size == u"large")
-            large = image.Str(QStringLiteral("#text"));
-        else if (size == u"extralarge")
-            extralarge = image.Str(QStringLiteral("#text"));
-        else if (size == u"mega")
-            mega = image.Str(QStringLiteral("#text"));
-    }
-    const QString url = !mega.isEmpty() ? mega : !extralarge.isEmpty() ? extralarge : large;
+    const QString url = lastfm.Artist.ImageURL({lfisMega, lfisExtralarge, lfisLarge});
     if (url.isEmpty())
         return false;
     const QString ext = PictureExtension(url);

@@ -4,32 +4,6 @@
 #include "support/Paths.h"
 #include "views/ViewServices.h"
 
-namespace {
-
-QString LastFMArtistPictureUrl(const TJsonObject &info)
-{
-    if (info.IsNull(QStringLiteral("artist")))
-        return QString();
-    const TJsonObject artist = info.Obj(QStringLiteral("artist"));
-    if (artist.IsNull(QStringLiteral("image")))
-        return QString();
-    QString large, extralarge;
-    const TJsonArray images = artist.Arr(QStringLiteral("image"));
-    for (qsizetype i = 0; i < images.Count(); ++i) {
-        const TJsonObject image = images.Obj(i);
-        if (image.IsNull(QStringLiteral("size")) || image.IsNull(QStringLiteral("#text")))
-            continue;
-        const QString size = image.Str(QStringLiteral("size"));
-        if (size == u"extralarge")
-            extralarge = image.Str(QStringLiteral("#text"));
-        else if (size == u"large")
-            large = image.Str(QStringLiteral("#text"));
-    }
-    return extralarge.isEmpty() ? large : extralarge;
-}
-
-} // namespace
-
 TPicture FindArtistPicture(int artistId, const QString &name, const QString &mbid, bool fromWeb,
                            const std::function<bool()> &stopped, int maxSide)
 {
@@ -44,7 +18,7 @@ TPicture FindArtistPicture(int artistId, const QString &name, const QString &mbi
         TLastFM lastfm = ViewLastFM();
         if (lastfm.Artist.GetInfo(name, mbid) != 0)
             return TPicture();
-        const QString url = LastFMArtistPictureUrl(lastfm.Artist.Info);
+        const QString url = lastfm.Artist.ImageURL({lfisExtralarge, lfisLarge});
         const QString format = PictureFormatOfUrl(url);
         if (format.isEmpty() || (stopped && stopped()))
             return TPicture();

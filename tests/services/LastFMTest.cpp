@@ -367,3 +367,23 @@ TEST_F(LastFMTest, TransportErrorsCarryNoSecret)
         EXPECT_TRUE(e.Message().contains("method=auth.getSession&api_key=***&token=***&api_sig=***")) << e.what();
     }
 }
+
+TEST(LastFMImageURL, TheFirstPreferredSizeThatHasAPictureWins)
+{
+    const QByteArray images = R"({"artist":{"image":[{"#text":"s.png","size":"small"},{"#text":"l.png","size":"large"},
+        {"#text":"","size":"extralarge"},{"#text":null,"size":"mega"},{"size":"mega"},{"#text":"x.png"}]}})";
+    const struct {
+        QByteArray Reply;
+        std::initializer_list<TLastFMImageSize> Sizes;
+        QString Url;
+    } cases[] = {
+        {images, {lfisMega, lfisExtralarge, lfisLarge}, "l.png"}, // empty and missing addresses fall through
+        {images, {lfisSmall, lfisLarge}, "s.png"},
+        {images, {lfisMega}, ""},
+        {R"({"artist":{"name":"A"}})", {lfisLarge}, ""},
+        {R"({"artist":{"image":null}})", {lfisLarge}, ""},
+        {R"({"error":6,"message":"The artist you supplied could not be found"})", {lfisLarge}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LastFMImageURL(ParseJsonObject(c.Reply), "artist", c.Sizes), c.Url) << c.Reply.toStdString();
+}
