@@ -395,6 +395,25 @@ void TMBReleaseGroups::SortByDate()
     SelectionSortByDate(FItems);
 }
 
+std::vector<int> TMBReleaseGroups::DiscographyOrder() const
+{
+    const auto isAlbum = [](TMBReleaseType type) { return type == mbrtAlbum || type == mbrtEP || type == mbrtCompilation; };
+    std::vector<int> order;
+    for (int i = 0; i < Count(); ++i) {
+        if (FItems[size_t(i)].Official && isAlbum(FItems[size_t(i)].ReleaseType))
+            order.push_back(i);
+    }
+    for (int i = Count() - 1; i >= 0; --i) {
+        const TMBReleaseGroup &group = FItems[size_t(i)];
+        if (!group.Official || group.ReleaseType < mbrtAlbum || group.ReleaseType > mbrtCompilation)
+            continue;
+        if (group.ReleaseType != mbrtSingle)
+            break;
+        order.push_back(i);
+    }
+    return order;
+}
+
 // ---- TMBArtists
 
 void TMBArtists::Search(const QString &query)

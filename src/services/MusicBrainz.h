@@ -182,6 +182,9 @@ public:
     // The artist's groups with their Official flag (search pages), then their dates (browse pages).
     void SearchByArtistID(const QString &artistID);
     void SortByDate();
+    // What a discography shows, as indexes: the official albums, EPs and compilations in their order,
+    // then the official singles newer than every one of them, the latest first.
+    std::vector<int> DiscographyOrder() const;
 
 private:
     void ReadSearch(const QString &encodedQuery);

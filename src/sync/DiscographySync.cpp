@@ -30,15 +30,6 @@ QDate LastEventKey(const QVariant &stored)
     return parsed.isValid() ? parsed : QDate(1899, 12, 30);
 }
 
-namespace {
-
-bool IsAlbumType(TMBReleaseType type)
-{
-    return type == mbrtAlbum || type == mbrtEP || type == mbrtCompilation;
-}
-
-} // namespace
-
 TDiscographySync::TDiscographySync(const TSyncContext &context) : FContext(context)
 {
 }
@@ -117,21 +108,11 @@ void TDiscographySync::SyncArtist(int artistId, const QString &mbid, const QStri
     groups.SortByDate();
 
     bool anyAlbum = false;
-    for (int i = 0; i < groups.Count(); ++i) {
+    for (int i : groups.DiscographyOrder()) {
         const TMBReleaseGroup &group = groups.GetReleaseGroup(i);
-        if (!group.Official || !IsAlbumType(group.ReleaseType))
-            continue;
-        anyAlbum = true;
-        StoreGroup(artistId, prefix, group.MBID, group.Title, group.Date, group.ReleaseType, false);
-    }
-    // Singles only while they are newer than every album, EP and compilation.
-    for (int i = groups.Count() - 1; i >= 0; --i) {
-        const TMBReleaseGroup &group = groups.GetReleaseGroup(i);
-        if (group.ReleaseType < mbrtAlbum || group.ReleaseType > mbrtCompilation || !group.Official)
-            continue;
-        if (group.ReleaseType != mbrtSingle)
-            break;
-        StoreGroup(artistId, prefix, group.MBID, group.Title, group.Date, group.ReleaseType, true);
+        const bool single = group.ReleaseType == mbrtSingle;
+        anyAlbum = anyAlbum || !single;
+        StoreGroup(artistId, prefix, group.MBID, group.Title, group.Date, group.ReleaseType, single);
     }
 
     // A reply without a single official album, EP or compilation is no evidence that the stored ones

@@ -82,11 +82,6 @@ QString PictureExtension(const QString &url)
     return QString();
 }
 
-bool IsAlbumType(TMBReleaseType type)
-{
-    return type == mbrtAlbum || type == mbrtEP || type == mbrtCompilation;
-}
-
 } // namespace
 
 bool IsGoneFailure(const std::exception &failure)
@@ -334,20 +329,8 @@ void TDownloadQueueThread::ArtistAlbumsDownload(const QString &artistMBID)
         const int albumId = FDB.DT_AddAlbum(artistId, group.Title, group.Date, group.ReleaseType, group.MBID, false);
         QueueAlbum(albumId);
     };
-    for (int i = 0; i < groups.Count(); ++i) {
-        const TMBReleaseGroup &group = groups.GetReleaseGroup(i);
-        if (group.Official && IsAlbumType(group.ReleaseType))
-            add(group);
-    }
-    // Singles only while they are newer than every album, EP and compilation.
-    for (int i = groups.Count() - 1; i >= 0; --i) {
-        const TMBReleaseGroup &group = groups.GetReleaseGroup(i);
-        if (group.ReleaseType < mbrtAlbum || group.ReleaseType > mbrtCompilation || !group.Official)
-            continue;
-        if (group.ReleaseType != mbrtSingle)
-            break;
-        add(group);
-    }
+    for (int i : groups.DiscographyOrder())
+        add(groups.GetReleaseGroup(i));
     if (FContext.Artists)
         FContext.HandBack([this] {
             FContext.Artists->ArtistAlbumsArrived(FArtistAlbumsDownload_ArtistMBID, FArtistAlbumsDownload_ArtistID);

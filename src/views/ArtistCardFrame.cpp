@@ -20,11 +20,6 @@
 
 namespace {
 
-bool IsAlbumKind(TMBReleaseType type)
-{
-    return type == mbrtAlbum || type == mbrtEP || type == mbrtCompilation;
-}
-
 void DeletePictureFiles(const QString &folder, int id)
 {
     const QStringList files = QDir(folder).entryList({QString::number(id) + QStringLiteral(".*")}, QDir::Files);
@@ -287,20 +282,8 @@ void TArtistCardFrame::ShowDiscography(const TMBReleaseGroups &groups)
         AddAlbumTile(item);
         item->DownloadImage(FArtistName, group.Title);
     };
-    for (int i = 0; i < groups.Count(); ++i) {
-        const TMBReleaseGroup &group = groups.GetReleaseGroup(i);
-        if (group.Official && IsAlbumKind(group.ReleaseType))
-            addGroup(group);
-    }
-    // Singles only while they are newer than every album, EP and compilation, latest first.
-    for (int i = groups.Count() - 1; i >= 0; --i) {
-        const TMBReleaseGroup &group = groups.GetReleaseGroup(i);
-        if (!group.Official || group.ReleaseType < mbrtAlbum || group.ReleaseType > mbrtCompilation)
-            continue;
-        if (group.ReleaseType != mbrtSingle)
-            break;
-        addGroup(group);
-    }
+    for (int i : groups.DiscographyOrder())
+        addGroup(groups.GetReleaseGroup(i));
     SetText(cbAlbums, FAlbums.isEmpty() ? QStringLiteral("Нет альбомов") : QString(), false, 110);
     emit BlockChanged(cbAlbums);
 }
