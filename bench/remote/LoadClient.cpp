@@ -109,13 +109,13 @@ bool RequestOnce(int fd, const std::string &request, std::string &body)
     return ReadReply(fd, buffer, body, status) && status == 200;
 }
 
-TLoadResult RunLoad(const TLoadSpec &spec, const std::function<void()> &pump)
+TLoadResult RunLoad(const TLoadPlan &plan, const std::function<void()> &pump)
 {
-    const std::string request = "GET " + spec.Target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(spec.Port) + "\r\n"
-        + spec.ExtraHeaders + "\r\n";
+    const std::string request = "GET " + plan.Target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(plan.Port) + "\r\n"
+        + plan.ExtraHeaders + "\r\n";
     std::atomic<bool> stop{false};
     std::atomic<int> finished{0};
-    const size_t count = size_t(spec.Connections);
+    const size_t count = size_t(plan.Connections);
     std::vector<std::vector<double>> latencies(count);
     std::vector<long long> failed(count, 0);
     std::vector<size_t> bytes(count, 0);
@@ -123,14 +123,14 @@ TLoadResult RunLoad(const TLoadSpec &spec, const std::function<void()> &pump)
     const auto start = TSteady::now();
     for (size_t c = 0; c < count; ++c) {
         workers.emplace_back([&, c] {
-            if (spec.Nice)
-                setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), spec.Nice);
+            if (plan.Nice)
+                setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), plan.Nice);
             // A few connections per source address, as a handful of phones and browsers would open.
             const std::string source = LoopbackSource(int(c / 4));
             int fd = -1;
             std::string buffer, body;
             while (!stop.load()) {
-                if (fd < 0 && (fd = ConnectLoopback(spec.Port, source)) < 0) {
+                if (fd < 0 && (fd = ConnectLoopback(plan.Port, source)) < 0) {
                     ++failed[c];
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     continue;
@@ -145,7 +145,7 @@ TLoadResult RunLoad(const TLoadSpec &spec, const std::function<void()> &pump)
                     continue;
                 }
                 const double ms = std::chrono::duration<double, std::milli>(TSteady::now() - begin).count();
-                if (status != 200 || body.compare(0, spec.ExpectStart.size(), spec.ExpectStart) != 0) {
+                if (status != 200 || body.compare(0, plan.ExpectStart.size(), plan.ExpectStart) != 0) {
                     ++failed[c];
                     continue;
                 }
@@ -157,7 +157,7 @@ TLoadResult RunLoad(const TLoadSpec &spec, const std::function<void()> &pump)
             ++finished;
         });
     }
-    const auto until = start + std::chrono::duration<double>(spec.Seconds);
+    const auto until = start + std::chrono::duration<double>(plan.Seconds);
     while (TSteady::now() < until) {
         if (pump)
             pump();
@@ -166,7 +166,7 @@ TLoadResult RunLoad(const TLoadSpec &spec, const std::function<void()> &pump)
     }
     stop = true;
     // The last requests may still wait for the pumped thread.
-    while (finished.load() < spec.Connections) {
+    while (finished.load() < plan.Connections) {
         if (pump)
             pump();
         else

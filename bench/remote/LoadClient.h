@@ -24,7 +24,7 @@ struct TLoadResult {
     double Percentile(double p) const;
 };
 
-struct TLoadSpec {
+struct TLoadPlan {
     int Port = 0;
     std::string Target = "/";
     std::string ExtraHeaders;  // each line ending in "\r\n"
@@ -45,7 +45,7 @@ bool RequestOnce(int fd, const std::string &request, std::string &body);
 
 // Runs the load on worker threads; `pump` is called on this thread until the load ends (an event loop
 // that must keep running, for one).
-TLoadResult RunLoad(const TLoadSpec &spec, const std::function<void()> &pump = {});
+TLoadResult RunLoad(const TLoadPlan &plan, const std::function<void()> &pump = {});
 
 // Connections that only take room on the server: idle ones that send nothing, and slow ones that send
 // a header line every few seconds and never finish. Closed on destruction.

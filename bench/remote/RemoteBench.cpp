@@ -57,7 +57,7 @@ double Percentile(std::vector<double> values, double p)
 }
 
 // The load while this thread runs the event loop and measures how late a 10 ms timer fires.
-TRun Measure(const TLoadSpec &spec)
+TRun Measure(const TLoadPlan &plan)
 {
     TRun run;
     QElapsedTimer wall;
@@ -73,9 +73,9 @@ TRun Measure(const TLoadSpec &spec)
     tick.start(10);
     QProcess client;
     client.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--client"), QString::number(spec.Port), QString::fromStdString(spec.Target),
-                  QString::number(spec.Connections), QString::number(spec.Seconds), QString::fromStdString(spec.ExpectStart),
-                  QString::fromStdString(spec.ExtraHeaders)});
+                 {QStringLiteral("--client"), QString::number(plan.Port), QString::fromStdString(plan.Target),
+                  QString::number(plan.Connections), QString::number(plan.Seconds), QString::fromStdString(plan.ExpectStart),
+                  QString::fromStdString(plan.ExtraHeaders)});
     client.waitForStarted();
     while (client.state() != QProcess::NotRunning)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -119,21 +119,21 @@ void Line(const char *name, const char *server, const TRun &r, int connections)
 
 // The real server and the trivial one under the same load, and their ratio; the program's peak memory
 // during the real server's run.
-void Compare(const char *name, TLoadSpec spec, int realPort, TTrivialServer &trivial, const std::string &bytes,
+void Compare(const char *name, TLoadPlan plan, int realPort, TTrivialServer &trivial, const std::string &bytes,
              const std::string &headers)
 {
     trivial.SetReply(bytes, headers);
-    spec.Port = realPort;
+    plan.Port = realPort;
     ResetPeakMemory();
     const long before = StatusKb("VmRSS:");
-    const TRun real = Measure(spec);
+    const TRun real = Measure(plan);
     const long peak = StatusKb("VmHWM:");
     const long after = StatusKb("VmRSS:");
-    spec.Port = trivial.Port();
-    const TRun yardstick = Measure(spec);
+    plan.Port = trivial.Port();
+    const TRun yardstick = Measure(plan);
     std::printf("%s\n", name);
-    Line(name, "remote", real, spec.Connections);
-    Line(name, "trivial", yardstick, spec.Connections);
+    Line(name, "remote", real, plan.Connections);
+    Line(name, "trivial", yardstick, plan.Connections);
     std::printf("  program memory during the remote run: RSS %ld MB before, peak %ld MB, %ld MB after\n", before / 1024, peak / 1024,
                 after / 1024);
     std::printf("  ratio: trivial/remote req/s %.2f, remote/trivial p99 %.2f\n\n",
@@ -149,15 +149,15 @@ int RunClient(int argc, char **argv)
 {
     if (argc < 7)
         return 2;
-    TLoadSpec spec;
-    spec.Port = std::atoi(argv[2]);
-    spec.Target = argv[3];
-    spec.Connections = std::atoi(argv[4]);
-    spec.Seconds = std::atof(argv[5]);
-    spec.ExpectStart = argv[6];
-    spec.ExtraHeaders = argc > 7 ? argv[7] : "";
-    spec.Nice = 19;
-    const TLoadResult r = RunLoad(spec);
+    TLoadPlan plan;
+    plan.Port = std::atoi(argv[2]);
+    plan.Target = argv[3];
+    plan.Connections = std::atoi(argv[4]);
+    plan.Seconds = std::atof(argv[5]);
+    plan.ExpectStart = argv[6];
+    plan.ExtraHeaders = argc > 7 ? argv[7] : "";
+    plan.Nice = 19;
+    const TLoadResult r = RunLoad(plan);
     std::printf("%lld %lld %f %zu %f %f %f\n", r.Requests, r.Failed, r.Seconds, r.BodyBytes, r.Percentile(50), r.Percentile(99),
                 r.Percentile(100));
     return 0;
@@ -241,8 +241,8 @@ int main(int argc, char **argv)
     TTrivialServer trivial;
     const std::string artistsStart = "{ \"artists\": [{\"id\": ";
     const std::string defaultType = std::string("Content-Type: ") + TRemoteRoutes::DefaultContentType + "\r\n";
-    const auto spec = [&](const std::string &target, const std::string &expect, int count, const std::string &headers = {}) {
-        TLoadSpec s;
+    const auto plan = [&](const std::string &target, const std::string &expect, int count, const std::string &headers = {}) {
+        TLoadPlan s;
         s.Target = target;
         s.ExpectStart = expect;
         s.Connections = count;
@@ -255,29 +255,29 @@ int main(int argc, char **argv)
 
     // What is playing: a small reply read on the user-interface thread.
     const std::string playing = routes.PlayingNow().toStdString();
-    Compare("/get_playing_now, 50 connections", spec("/get_playing_now", "{\"length\": ", connections), port, trivial, playing,
+    Compare("/get_playing_now, 50 connections", plan("/get_playing_now", "{\"length\": ", connections), port, trivial, playing,
             defaultType);
 
     // The artist list, 10,000 artists: as it is, and as a browser asks for it.
     const std::shared_ptr<const TEncodedBody> artists = routes.ArtistsBody();
-    Compare("/get_artists, 50 connections, no compression", spec("/get_artists", artistsStart, connections), port, trivial,
+    Compare("/get_artists, 50 connections, no compression", plan("/get_artists", artistsStart, connections), port, trivial,
             artists->Plain.toStdString(), defaultType);
     const char *browser = "Accept-Encoding: gzip, deflate, br\r\n";
     const char *encoding = artists->Choose(browser);
     std::printf("/get_artists compressed once: %lld bytes plain, %lld gzip, %lld brotli; a browser gets \"%s\"\n",
                 (long long)artists->Plain.size(), (long long)artists->Gzip.size(), (long long)artists->Brotli.size(), encoding);
-    Compare("/get_artists, 50 connections, Accept-Encoding of a browser", spec("/get_artists", "", connections, browser), port,
+    Compare("/get_artists, 50 connections, Accept-Encoding of a browser", plan("/get_artists", "", connections, browser), port,
             trivial, artists->Bytes(encoding).toStdString(), defaultType + "Content-Encoding: " + encoding + "\r\nVary: Accept-Encoding\r\n");
 
     // Many keep-alive clients: no error, no request over a second.
-    Compare("/get_playing_now, 200 keep-alive connections", spec("/get_playing_now", "{\"length\": ", 200), port, trivial, playing,
+    Compare("/get_playing_now, 200 keep-alive connections", plan("/get_playing_now", "{\"length\": ", 200), port, trivial, playing,
             defaultType);
 
     // A normal client while 2,000 idle and 600 slow connections are open.
     {
         TIdleCrowd crowd(port, 2000, 600, 5000, 20);
         std::printf("crowd: %d connections open (2,000 idle, 600 sending a header line every 2 s)\n", crowd.Open());
-        TLoadSpec one = spec("/get_playing_now", "{\"length\": ", 1);
+        TLoadPlan one = plan("/get_playing_now", "{\"length\": ", 1);
         one.Port = port;
         one.Seconds = std::max(2, seconds / 2);
         one.Nice = 0;
