@@ -47,7 +47,7 @@ bool TMprisService::Register()
         return false;
     }
     FObjectRegistered = true;
-    // The media player specification's way for a second copy: a name of its own with ".instance<pid>".
+    // MPRIS's rule for a second copy: a name of its own with ".instance<pid>".
     const QString base = QString::fromLatin1(ServiceName);
     for (const QString &name : {base, base + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid())}) {
         if (FBus.registerService(name)) {

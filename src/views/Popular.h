@@ -18,8 +18,8 @@ class TDB;
 class TPlayerFrame;
 class TTrackItem;
 
-// The popular view: album tiles, song rows and artist tiles of the charts of Part 3.7's loader, a chart
-// menu per block, pages of 20, the album player, and the confirmation of which MusicBrainz artist a
+// The popular view: album tiles, song rows and artist tiles of the charts that TPopularCharts loads, a
+// chart menu per block, pages of 20, the album player, and the confirmation of which MusicBrainz artist a
 // chart artist is before its card opens.
 class TPopular : public QObject {
     Q_OBJECT
