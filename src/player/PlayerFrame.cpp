@@ -111,6 +111,14 @@ void TPlayerFrame::ResetQueue()
     emit ShowQueue();
 }
 
+void TPlayerFrame::PlayRowsFrom(QList<TTrackItem *> rows, int index)
+{
+    SetDiscID(QString());
+    SendPlaylistTrack(rows);
+    if (TTrackItem *entry = Track(index))
+        TrackPlay(entry);
+}
+
 void TPlayerFrame::SendPlaylistTrack(const QList<TTrackItem *> &tracks)
 {
     // Whoever listens to the reset may free rows of its own view.

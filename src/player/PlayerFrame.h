@@ -94,6 +94,9 @@ public:
     // Loading: each first empties the queue and resets the context.
     void SendPlaylistTrack(const QList<TTrackItem *> &tracks);
     void SendPlaylistTrack(int albumReleaseID, int index);
+    // A view's rows that are no album (search results, a chart) become the queue, played from the row at
+    // index; taken by value, since views may free their rows when the queue is reset.
+    void PlayRowsFrom(QList<TTrackItem *> rows, int index);
     void SendRadioStream(const QString &radioName, const QString &radioStream);
     // A station; with a tile its name and stream are the tile's, and the tile shows the status.
     void SendRadioStream(TRadioTile *tile, const QString &radioName, const QString &radioStream);

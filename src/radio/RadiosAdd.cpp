@@ -159,6 +159,32 @@ QString TRadiosAdd::GenresText() const
     }
 }
 
+namespace {
+
+// Fetches a catalogue list on a worker; the list, or the failure's text, lands through land on this
+// thread, unless the window is gone by then.
+template <typename T>
+std::unique_ptr<TBackgroundJob> FetchList(TRadiosAdd *owner, std::function<QList<T>()> fetch,
+                                          std::function<void(const QList<T> &, const QString &)> land)
+{
+    QPointer<TRadiosAdd> self(owner);
+    return std::make_unique<TBackgroundJob>([self, fetch = std::move(fetch), land = std::move(land)](TJobToken &token) {
+        QList<T> items;
+        QString error;
+        try {
+            items = fetch();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        token.Deliver([&] {
+            if (self)
+                land(items, error);
+        });
+    });
+}
+
+} // namespace
+
 void TRadiosAdd::LoadGenres()
 {
     FGenres.clear();
@@ -166,24 +192,13 @@ void TRadiosAdd::LoadGenres()
     FSelectedGenre = -1;
     FStations.clear();
     FStationsState = lsNone;
-    QPointer<TRadiosAdd> self(this);
-    FGenresJob = std::make_unique<TBackgroundJob>([self](TJobToken &token) {
-        QList<TRadioGenre> genres;
-        QString error;
-        try {
-            genres = TRadioCatalogue().Genres();
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
-        token.Deliver([&] {
-            if (!self)
-                return;
-            self->FGenres = genres;
-            self->FGenresError = error;
-            self->FGenresState = error.isEmpty() ? lsLoaded : lsFailed;
-            emit self->Changed();
-        });
-    });
+    FGenresJob = FetchList<TRadioGenre>(this, [] { return TRadioCatalogue().Genres(); },
+                                        [this](const QList<TRadioGenre> &genres, const QString &error) {
+                                            FGenres = genres;
+                                            FGenresError = error;
+                                            FGenresState = error.isEmpty() ? lsLoaded : lsFailed;
+                                            emit Changed();
+                                        });
     emit Changed();
 }
 
@@ -195,24 +210,13 @@ void TRadiosAdd::SelectGenre(int index)
     FStations.clear();
     FStationsState = lsLoading;
     const int id = FGenres[index].Id;
-    QPointer<TRadiosAdd> self(this);
-    FStationsJob = std::make_unique<TBackgroundJob>([self, id](TJobToken &token) {
-        QList<TCatalogueStation> stations;
-        QString error;
-        try {
-            stations = TRadioCatalogue().Stations(id);
-        } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
-        }
-        token.Deliver([&] {
-            if (!self)
-                return;
-            self->FStations = stations;
-            self->FStationsError = error;
-            self->FStationsState = error.isEmpty() ? lsLoaded : lsFailed;
-            emit self->Changed();
-        });
-    });
+    FStationsJob = FetchList<TCatalogueStation>(this, [id] { return TRadioCatalogue().Stations(id); },
+                                                [this](const QList<TCatalogueStation> &stations, const QString &error) {
+                                                    FStations = stations;
+                                                    FStationsError = error;
+                                                    FStationsState = error.isEmpty() ? lsLoaded : lsFailed;
+                                                    emit Changed();
+                                                });
     emit Changed();
 }
 

@@ -160,13 +160,8 @@ void TPopular::PopularTracksShow()
 void TPopular::PlayRow(TTrackItem *row)
 {
     const int index = int(FTracks.indexOf(row));
-    if (!FPlayer || index < 0)
-        return;
-    FPlayer->SetDiscID(QString());
-    const QList<TTrackItem *> rows = FTracks;
-    FPlayer->SendPlaylistTrack(rows);
-    if (TTrackItem *entry = FPlayer->Track(index))
-        FPlayer->TrackPlay(entry);
+    if (FPlayer && index >= 0)
+        FPlayer->PlayRowsFrom(FTracks, index);
 }
 
 void TPopular::PopularArtistsShow(int page)

@@ -117,11 +117,6 @@ void TSearchFrame::Show(const TSearchResults &results)
 void TSearchFrame::PlayRow(TTrackItem *row)
 {
     const int index = int(FTracks.indexOf(row));
-    if (!FPlayer || index < 0)
-        return;
-    FPlayer->SetDiscID(QString());
-    const QList<TTrackItem *> rows = FTracks;
-    FPlayer->SendPlaylistTrack(rows);
-    if (TTrackItem *entry = FPlayer->Track(index))
-        FPlayer->TrackPlay(entry);
+    if (FPlayer && index >= 0)
+        FPlayer->PlayRowsFrom(FTracks, index);
 }
