@@ -24,8 +24,8 @@
 #include "storage/SqlConnection.h"
 #include "support/Endpoints.h"
 #include "support/Paths.h"
-#include "views/IconButton.h"
-#include "views/PictureJob.h"
+#include "views/common/IconButton.h"
+#include "views/common/PictureJob.h"
 
 #include <QAbstractButton>
 #include <QApplication>

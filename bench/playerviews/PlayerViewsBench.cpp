@@ -10,10 +10,10 @@
 #include "player/FindArtistMBID.h"
 #include "player/PlayerFrame.h"
 #include "services/MusicBrainz.h"
-#include "views/PlayerControl.h"
-#include "views/PlayerHost.h"
-#include "views/PlayerPanel.h"
-#include "views/PlayerViewState.h"
+#include "views/player/PlayerControl.h"
+#include "views/player/PlayerHost.h"
+#include "views/player/PlayerPanel.h"
+#include "views/player/PlayerViewState.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -7,7 +7,7 @@
 #include "radio/Radio.h"
 #include "storage/DB.h"
 #include "storage/SqlQuery.h"
-#include "views/RadioView.h"
+#include "views/radio/RadioView.h"
 
 #include <QApplication>
 #include <QFile>

@@ -20,8 +20,8 @@
 #include "support/Log.h"
 #include "support/Paths.h"
 #include "system/AppUpdate.h"
-#include "views/UpdateWindow.h"
-#include "views/PlayerHost.h"
+#include "views/system/UpdateWindow.h"
+#include "views/player/PlayerHost.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 
 #include "app/ProgramIcon.h"
 
-#include "views/DimOverlay.h"
-#include "views/IconButton.h"
-#include "views/PlayerIcons.h"
-#include "views/SlideMotion.h"
+#include "views/common/DimOverlay.h"
+#include "views/common/IconButton.h"
+#include "views/common/PlayerIcons.h"
+#include "views/common/SlideMotion.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

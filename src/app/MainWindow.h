@@ -1,9 +1,9 @@
 #pragma once
 
-#include "views/ArtistList.h"
+#include "views/library/ArtistList.h"
 #include "app/MainNavigation.h"
 #include "sync/SyncViews.h"
-#include "views/ArtistCardFrame.h"
+#include "views/library/ArtistCardFrame.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "app/NavigationBar.h"
 
 #include "app/MainNavigation.h"
-#include "views/ArtistCardsView.h"
-#include "views/IconButton.h"
+#include "views/library/ArtistCardsView.h"
+#include "views/common/IconButton.h"
 
 #include <QButtonGroup>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "app/SettingsWindow.h"
 
 #include "app/SettingsLogic.h"
-#include "views/PlayerIcons.h"
+#include "views/common/PlayerIcons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

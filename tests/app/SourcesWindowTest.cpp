@@ -8,9 +8,9 @@
 #include "support/Endpoints.h"
 #include "support/Paths.h"
 #include "sync/LibrarySync.h"
-#include "sync/LocalFiles.h"
+#include "views/sources/LocalFiles.h"
 #include "sync/SourceSynchState.h"
-#include "views/SourcesWindow.h"
+#include "views/sources/SourcesWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "PlayerTestSupport.h"
 
-#include "views/AddSourceDialog.h"
-#include "views/PlayerPanel.h"
-#include "views/TrackRow.h"
+#include "views/player/AddSourceDialog.h"
+#include "views/player/PlayerPanel.h"
+#include "views/player/TrackRow.h"
 
 #include <QLineEdit>
 #include <QListWidget>

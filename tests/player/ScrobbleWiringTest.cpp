@@ -5,7 +5,7 @@
 #include "services/AccountKeys.h"
 #include "storage/SettingsKeys.h"
 #include "sync/LibrarySync.h"
-#include "views/SourceAccounts.h"
+#include "views/sources/SourceAccounts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "storage/StorageTestSupport.h"
 #include "system/AppUpdate.h"
 #include "system/UpdateService.h"
-#include "views/UpdateWindow.h"
+#include "views/system/UpdateWindow.h"
 
 #include <QDir>
 #include <QFile>

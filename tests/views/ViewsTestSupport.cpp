@@ -1,8 +1,8 @@
 #include "ViewsTestSupport.h"
 
 #include "support/Paths.h"
-#include "views/PictureJob.h"
-#include "views/ViewServices.h"
+#include "views/common/PictureJob.h"
+#include "views/common/ViewServices.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

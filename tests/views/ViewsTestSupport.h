@@ -2,7 +2,7 @@
 
 #include "services/ImageBytes.h"
 #include "sync/SyncTestSupport.h"
-#include "views/ArtistCardFrame.h"
+#include "views/library/ArtistCardFrame.h"
 
 #include "player/PlayerFrame.h"
 
@@ -18,7 +18,7 @@ QByteArray VariedPicture(int width, int height, int seed, const char *format);
 // Processes events until cond holds; false after timeoutMs.
 bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 20000);
 
-// Saves a widget as a PNG under the test artefacts (build/tests/views/artefacts/<name>.png).
+// Saves a widget as a PNG under the test artefacts (build/tests/<program folder>/artefacts/<name>.png).
 QString SaveArtefact(QWidget *widget, const QString &name);
 
 // What the artist cards asked of the main window, in order ("MyArtistsAdd 7 Кино", "Queue 1 12", ...).

@@ -1,0 +1,43 @@
+#include "views/common/ArtistPictureLookup.h"
+
+#include "services/ServiceHttp.h"
+#include "support/Paths.h"
+#include "views/common/ViewServices.h"
+
+TPicture FindArtistPicture(int artistId, const QString &name, const QString &mbid, bool fromWeb,
+                           const std::function<bool()> &stopped, int maxSide)
+{
+    if (artistId > 0) {
+        TPicture file = LoadPictureFile(Paths().ArtistImageFolder + QString::number(artistId), maxSide);
+        if (!file.IsNull())
+            return file;
+    }
+    if (!fromWeb || (stopped && stopped()))
+        return TPicture();
+    try {
+        TLastFM lastfm = ViewLastFM();
+        if (lastfm.Artist.GetInfo(name, mbid) != 0)
+            return TPicture();
+        const QString url = lastfm.Artist.ImageURL({lfisExtralarge, lfisLarge});
+        const QString format = PictureFormatOfUrl(url);
+        if (format.isEmpty() || (stopped && stopped()))
+            return TPicture();
+        TPicture picture = DecodePicture(ServiceGet(url).Body, format);
+        if (maxSide > 0 && !picture.IsNull() && (picture.Image.width() > maxSide || picture.Image.height() > maxSide))
+            picture.Image = picture.Image.scaled(maxSide, maxSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        return picture;
+    } catch (const std::exception &) {
+        return TPicture();
+    }
+}
+
+TLookupArtistImageThread::TLookupArtistImageThread(QObject *receiver, int artistId, const QString &name,
+                                                   const QString &mbid, bool fromWeb, TPictureJob::TDone done,
+                                                   int maxSide)
+    : FJob(fromWeb ? TPictureJob::pWeb : TPictureJob::pFiles, receiver,
+           [=](const std::function<bool()> &stopped) {
+               return FindArtistPicture(artistId, name, mbid, fromWeb, stopped, maxSide);
+           },
+           std::move(done))
+{
+}
