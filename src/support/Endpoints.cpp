@@ -42,6 +42,14 @@ const struct {
     {"backend", "https://api.tunelark.app"},
     {"facebook", "https://www.facebook.com"},
     {"twitter", "https://twitter.com"},
+    // Open services that need no key.
+    {"wikidata", "https://www.wikidata.org"},
+    {"commons", "https://commons.wikimedia.org"},
+    {"wikipedia-ru", "https://ru.wikipedia.org"},
+    {"wikipedia-en", "https://en.wikipedia.org"},
+    {"deezer", "https://api.deezer.com"},
+    {"listenbrainz", "https://api.listenbrainz.org"},
+    {"radio-browser", "https://all.api.radio-browser.info"},
 };
 
 std::mutex gMutex;

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "player/FindArtistMBID.h"
 #include "services/MusicBrainz.h"
+#include "support/Endpoints.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -45,10 +46,7 @@ TEST(Program, PlaysTheFileOnItsCommandLine)
 {
     TFakeService fake;
     TEndpointsScope scope(TEndpointsScope::At(
-        fake, {"musicbrainz", "lastfm", "lastfm-web", "bandsintown", "amazon", "ozon", "vk-api", "vk-oauth", "vk-web",
-               "microsoft-login", "onedrive", "google-oauth", "google-token", "google-drive", "dropbox-api",
-               "dropbox-content", "dropbox-web", "youtube", "youtube-web", "soundcloud", "soundcloud-web",
-               "coverartarchive", "billboard", "google-maps", "google-maps-web", "qr", "backend", "facebook", "twitter"}));
+        fake, EndpointNames()));
     QTemporaryDir data;
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

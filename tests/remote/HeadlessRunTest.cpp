@@ -1,4 +1,5 @@
 #include "RemoteTestSupport.h"
+#include "support/Endpoints.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,12 +33,8 @@ struct THeadlessData {
         QFile::setPermissions(Database, QFile::ReadOwner | QFile::WriteOwner);
         QFile file(Endpoints);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        for (const char *name : {"musicbrainz", "lastfm", "lastfm-web", "bandsintown", "amazon", "ozon", "vk-api", "vk-oauth",
-                                 "vk-web", "microsoft-login", "onedrive", "google-oauth", "google-token", "google-drive",
-                                 "dropbox-api", "dropbox-content", "dropbox-web", "youtube", "youtube-web", "soundcloud",
-                                 "soundcloud-web", "coverartarchive", "billboard", "google-maps", "google-maps-web", "qr",
-                                 "backend", "facebook", "twitter"})
-            file.write(QByteArray(name) + "=http://127.0.0.1:9\n");
+        for (const QString &name : EndpointNames())
+            file.write(name.toUtf8() + "=http://127.0.0.1:9\n");
     }
     void Start(QProcess &program, int port) const
     {

@@ -54,7 +54,8 @@ const char *const FixedNames[] = {
     "musicbrainz", "lastfm", "lastfm-web", "bandsintown", "amazon", "ozon", "vk-api", "vk-oauth", "vk-web",
     "microsoft-login", "onedrive", "google-oauth", "google-drive", "dropbox-api", "dropbox-content",
     "dropbox-web", "youtube", "soundcloud", "coverartarchive", "billboard", "google-maps", "qr", "backend",
-    "facebook", "twitter"};
+    "facebook", "twitter", "wikidata", "commons", "wikipedia-ru", "wikipedia-en", "deezer", "listenbrainz",
+    "radio-browser"};
 
 TEST_F(EndpointsTest, EveryServiceHasABaseAddressWithoutPath)
 {
