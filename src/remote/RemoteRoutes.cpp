@@ -229,8 +229,12 @@ TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
         if (path == QLatin1String("/get_menu_share"))
             return TRemoteReply::Text(MenuShare());
         if (path == QLatin1String("/set_volume")) {
+            // A bad request must not turn the sound up: only a volume the player shows is taken.
+            const int volume = params.Int(QStringLiteral("value"));
+            if (volume < 0 || volume > 100)
+                return TRemoteReply::Text(QStringLiteral("Parameter error: incorrect Volume"));
             if (FPlayer)
-                FPlayer->SetVolume(params.Int(QStringLiteral("value")));
+                FPlayer->SetVolume(volume);
             return TRemoteReply::Text({});
         }
         if (path == QLatin1String("/set_track_position")) {

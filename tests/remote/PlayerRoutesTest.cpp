@@ -101,20 +101,25 @@ TEST_F(PlayerRoutesTest, Transport)
     EXPECT_TRUE(WaitStatus(tsPlay));
 }
 
-TEST_F(PlayerRoutesTest, VolumeTakesTheLowByteAndKeepsAtMost100)
+TEST_F(PlayerRoutesTest, VolumeOutside0To100OrMalformedIsRefusedAndChangesNothing)
 {
     const struct {
         const char *Target;
+        const char *Reply;
         int Volume;
     } cases[] = {
-        {"/set_volume?value=55", 55},
-        {"/set_volume?value=300", 44},
-        {"/set_volume", 100},
-        {"/set_volume?value=0", 0},
-        {"/set_volume?value=abc", 100},
+        {"/set_volume?value=55", "", 55},
+        {"/set_volume?value=300", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=256", "Parameter error: incorrect Volume", 55},
+        {"/set_volume", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=abc", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=-1", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=101", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=0", "", 0},
+        {"/set_volume?VALUE=100", "", 100},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(Body(c.Target), "") << c.Target;
+        EXPECT_EQ(Body(c.Target), c.Reply) << c.Target;
         EXPECT_EQ(Player->Volume(), c.Volume) << c.Target;
     }
     EXPECT_NE(Body("/get_playing_now").find("\"volume\": 100,"), std::string::npos);
