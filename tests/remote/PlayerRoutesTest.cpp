@@ -197,9 +197,9 @@ TEST_F(PlayerRoutesTest, ShareLinksOfThePlayingSource)
                     "&redirect_uri=http%3A%2F%2Fbackend.test%2Fshare%2F\"},"
                     "{\"name\": \"Twitter\",\"url\": \"http://tw.test/intent/tweet?hashtags=&original_referer=&text=" + text
                   + "&url=http%3A%2F%2Fexample.test%2Fstar%3Fa%3D1%26b%3D2\"},"
-                    "{\"name\": \"E-Mail\",\"url\": \"mailto:?subject=\\u041D\\u0430\\u0448\\u0435\\u043B "
-                    "\\u043A\\u043B\\u0435\\u0432\\u044B\\u0439 \\u0442\\u0440\\u0435\\u043A&Body=" + text + " "
-                  + link.toStdString() + "\"}]}");
+                    "{\"name\": \"E-Mail\",\"url\": \"mailto:?subject="
+                  + UrlEncode(QStringLiteral("Нашел клевый трек")).toStdString() + "&Body=" + text
+                  + "%20http%3A%2F%2Fexample.test%2Fstar%3Fa%3D1%26b%3D2\"}]}");
 }
 
 TEST_F(PlayerRoutesTest, PostAndHeadAreAnsweredLikeGet)
