@@ -99,12 +99,8 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20000;
 
     QTemporaryDir data;
-    TPaths paths = ComputePaths(QStringLiteral(TUNELARK_BENCH_PROGRAM_DIR) + u'/');
-    paths.DataFolder = data.path() + u'/';
-    paths.DatabaseFile = paths.DataFolder + QStringLiteral("data");
-    paths.ArtistImageFolder = paths.DataFolder + QStringLiteral("image/artist/");
-    paths.AlbumImageFolder = paths.DataFolder + QStringLiteral("image/album/");
-    paths.LogFile = paths.DataFolder + QStringLiteral("Tunelark.log");
+    qputenv("TUNELARK_DATA_DIR", QFile::encodeName(data.path()));
+    const TPaths paths = ComputePaths(QStringLiteral(TUNELARK_BENCH_PROGRAM_DIR) + u'/');
     PrepareDataFolder(paths);
     QDir().mkpath(data.filePath(QStringLiteral("web")));
     QFile page(data.filePath(QStringLiteral("web/auth.html")));

@@ -154,7 +154,8 @@ void WriteLog(const QString &text)
             return;
         // A flood of one line (a client repeating a refused request, a loop failing the same way) costs a
         // count, not a line each.
-        if (!message.isEmpty() && message == state.LastMessage && now - state.LastWrittenMs < LogRepeatWindowMs) {
+        if (!message.isEmpty() && message == state.LastMessage && now >= state.LastWrittenMs
+            && now - state.LastWrittenMs < LogRepeatWindowMs) {
             ++state.Repeats;
             return;
         }
