@@ -133,7 +133,11 @@ int RunTunelark(int argc, char **argv)
     {
         TDBUpdate updateWindow(&window);
         try {
-            WaitIfLocked("UpgradeSchema", [&] { UpgradeSchema(paths.DatabaseFile, &updateWindow); });
+            WaitIfLocked("UpgradeSchema", [&] {
+                // A stopped upgrade is finished here, once this instance has the data folder to itself.
+                RecoverInterruptedUpgrade(paths.DatabaseFile, paths.BlankDatabase());
+                UpgradeSchema(paths.DatabaseFile, &updateWindow);
+            });
         } catch (const std::exception &e) {
             FailStartup(&window, "Ошибка при обновлении базы данных: " + ErrorText(e),
                         "Failed to update database. Еrror: " + ErrorText(e));

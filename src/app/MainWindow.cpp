@@ -547,8 +547,9 @@ void TfMain::UnsubscribeTop()
         return;
     const QString name = card->FArtistName;
     FCards->Unsubscribe();
-    if (lastfm)
-        RemoveArtistFromLastFM(name, FDB.GetSetting(SettingsKeys::LastFMSessionKey));
+    // Its result goes where every Last.fm report's goes: a lost session signs out and asks.
+    if (lastfm && FSources)
+        FSources->Accounts().Scrobbler().RemoveArtist(ViewLastFM(), name, FDB.GetSetting(SettingsKeys::LastFMSessionKey));
     RefreshNewAlbums();
     RefreshNewConcerts();
 }

@@ -64,7 +64,8 @@ QString TwitterShareUrl(const QString &tweet, const QString &link)
 
 QString MailShareUrl(const QString &subject, const QString &message, const QString &link)
 {
-    return QStringLiteral("mailto:?subject=") + subject + QStringLiteral("&Body=") + UrlEncode(message) + u' ' + link;
+    // Each part encoded: a link's "&" or "#" would otherwise end the body, and a subject's the subject.
+    return QStringLiteral("mailto:?subject=") + UrlEncode(subject) + QStringLiteral("&Body=") + UrlEncode(message + u' ' + link);
 }
 
 TShareMenuState ShareMenuState(const TSourceItem &source)

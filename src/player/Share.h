@@ -24,7 +24,7 @@ QString SoundCloudTrackId(const QString &stream);
 
 QString FacebookShareUrl(const QString &link);
 QString TwitterShareUrl(const QString &tweet, const QString &link);
-// The subject stays as it is; only the message is encoded.
+// "mailto:?subject=<subject>&Body=<message> <link>", each part percent-encoded.
 QString MailShareUrl(const QString &subject, const QString &message, const QString &link);
 QString FacebookAppId();
 

@@ -31,9 +31,14 @@ TRemoteControlModel::TRemoteControlModel(TDB *db, TPlayerFrame *player, const QS
     if (stored.isEmpty()) {
         FHint = QString::fromUtf8(HintNoPassword);
     } else {
-        FRoutes->SetPasswordHash(RemotePasswordSecondStage(stored));
+        FRoutes->SetPassword(stored);
         FHint = QString::fromUtf8(HintPasswordSet);
     }
+    // A password of the older form is replaced at its next right sign-in, on a worker; the settings are
+    // written here.
+    FRoutes->OnPasswordRehashed = [this](const QString &rehashed) {
+        QMetaObject::invokeMethod(this, [this, rehashed] { StoreRehashedPassword(rehashed); }, Qt::QueuedConnection);
+    };
     // A run without a screen has its password before anything can listen.
     if (qEnvironmentVariableIsSet("TUNELARK_HEADLESS"))
         MakeRunPassword();
@@ -53,7 +58,7 @@ bool TRemoteControlModel::Running() const
 
 bool TRemoteControlModel::HasPassword() const
 {
-    return !FRoutes->PasswordHash().isEmpty();
+    return FRoutes->HasPassword();
 }
 
 QStringList TRemoteControlModel::InfoLines() const
@@ -209,7 +214,7 @@ QString TRemoteControlModel::MakeRunPassword()
     QString password;
     for (int i = 0; i < 12; ++i)
         password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
-    FRoutes->SetPasswordHash(RemotePasswordHash(password));
+    FRoutes->SetPassword(RemotePasswordStored(password));
     FRunPassword = password;
     return password;
 }
@@ -217,20 +222,36 @@ QString TRemoteControlModel::MakeRunPassword()
 void TRemoteControlModel::EnterPassword(const QString &text)
 {
     QString stored;
-    if (text.isEmpty()) {
-        FRoutes->SetPasswordHash(QString());
-        FHint = QString::fromUtf8(HintNoPassword);
-    } else {
-        stored = RemotePasswordFirstStage(text);
-        FRoutes->SetPasswordHash(RemotePasswordSecondStage(stored));
-        FHint = QString::fromUtf8(HintPasswordSet);
+    try {
+        // The same password again keeps its stored form, and with it the signed-in browsers.
+        const QString current = FRoutes->Password();
+        if (!text.isEmpty())
+            stored = RemotePasswordMatches(current, text) && !RemotePasswordOutdated(current) ? current : RemotePasswordStored(text);
+    } catch (const std::exception &e) {
+        // The password in force stays.
+        WriteLog(QStringLiteral("Remote control password error: ") + QString::fromUtf8(e.what()));
+        return;
     }
+    FRoutes->SetPassword(stored);
+    FHint = QString::fromUtf8(stored.isEmpty() ? HintNoPassword : HintPasswordSet);
     try {
         FDB->SetSetting(QString::fromLatin1(SettingsKeys::RemoteControlServerPassword.Key), stored);
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("Remote control settings error: ") + QString::fromUtf8(e.what()));
     }
     emit Changed();
+}
+
+void TRemoteControlModel::StoreRehashedPassword(const QString &stored)
+{
+    // Unless another password was set meanwhile.
+    if (FRoutes->Password() != stored)
+        return;
+    try {
+        FDB->SetSetting(QString::fromLatin1(SettingsKeys::RemoteControlServerPassword.Key), stored);
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Remote control settings error: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void TRemoteControlModel::SetWindowShowing(bool showing)

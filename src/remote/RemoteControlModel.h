@@ -84,6 +84,7 @@ private:
     void SwitchOn();
     void SwitchOff();
     void RequestQR();
+    void StoreRehashedPassword(const QString &stored);
 
     TDB *FDB;
     std::unique_ptr<TRemotePlayer> FPlayer;

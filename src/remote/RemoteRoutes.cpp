@@ -97,24 +97,26 @@ TRemoteRoutes::TRemoteRoutes(TDB *db, TRemotePlayer *player, TStaticFiles files)
 {
 }
 
-void TRemoteRoutes::SetPasswordHash(const QString &secondStage)
+void TRemoteRoutes::SetPassword(const QString &stored)
 {
     std::lock_guard lock(FPasswordMutex);
-    if (FPasswordHash != secondStage)
+    if (FPassword != stored)
         FSessions.Clear();
-    FPasswordHash = secondStage;
+    FPassword = stored;
 }
 
-QString TRemoteRoutes::PasswordHash() const
+QString TRemoteRoutes::Password() const
 {
     std::lock_guard lock(FPasswordMutex);
-    return FPasswordHash;
+    return FPassword;
 }
 
 // ---- Dispatch ----
 
 TRouteKind TRemoteRoutes::KindOf(const QString &path)
 {
+    if (path == QLatin1String("/auth.html"))
+        return TRouteKind::SignIn;
     if (path == QLatin1String("/get_concerts"))
         return TRouteKind::Lookup;
     if (path.startsWith(QLatin1String("/set_")) || path == QLatin1String("/get_playing_now") || path == QLatin1String("/get_playlist")
@@ -229,8 +231,12 @@ TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
         if (path == QLatin1String("/get_menu_share"))
             return TRemoteReply::Text(MenuShare());
         if (path == QLatin1String("/set_volume")) {
+            // A bad request must not turn the sound up: only a volume the player shows is taken.
+            const int volume = params.Int(QStringLiteral("value"));
+            if (volume < 0 || volume > 100)
+                return TRemoteReply::Text(QStringLiteral("Parameter error: incorrect Volume"));
             if (FPlayer)
-                FPlayer->SetVolume(params.Int(QStringLiteral("value")));
+                FPlayer->SetVolume(volume);
             return TRemoteReply::Text({});
         }
         if (path == QLatin1String("/set_track_position")) {
@@ -248,8 +254,8 @@ TRemoteReply TRemoteRoutes::Handle(const TRemoteRequest &request)
 
 TRemoteReply TRemoteRoutes::Authenticate(const TRemoteRequest &request, const TRemoteParams &params, bool &passed)
 {
-    const QString hash = PasswordHash();
-    passed = hash.isEmpty() || FSessions.Valid(CookieValue(request.CookieHeader, CookieName));
+    const QString stored = Password();
+    passed = stored.isEmpty() || FSessions.Valid(CookieValue(request.CookieHeader, CookieName));
     if (passed)
         return {};
     if (request.Path != QLatin1String("/auth.html"))
@@ -260,14 +266,18 @@ TRemoteReply TRemoteRoutes::Authenticate(const TRemoteRequest &request, const TR
     // Without "pass" the page is only being opened: no try to count.
     if (!given.Has(QStringLiteral("pass")))
         return TRemoteReply::Text(SignInPage());
+    // Checked before the slow hash: a guesser held back costs nothing.
     if (FGuard.Locked(request.RemoteAddress))
         return TRemoteReply::Text(SignInPage());
-    if (RemotePasswordHash(given.Value(QStringLiteral("pass"))) != hash) {
+    const QString password = given.Value(QStringLiteral("pass"));
+    if (!RemotePasswordMatches(stored, password)) {
         FGuard.Failed(request.RemoteAddress);
         WriteLog(QStringLiteral("Remote control: wrong password from ") + request.RemoteAddress);
         return TRemoteReply::Text(SignInPage());
     }
     FGuard.Succeeded(request.RemoteAddress);
+    if (RemotePasswordOutdated(stored))
+        Rehash(stored, password);
     TRemoteReply reply = TRemoteReply::Redirect("/index.html");
     const QString token = FSessions.Create();
     const QDateTime expires = FSessions.Expiry(token);
@@ -275,6 +285,26 @@ TRemoteReply TRemoteRoutes::Authenticate(const TRemoteRequest &request, const TR
     reply.SetCookie = QByteArray(CookieName) + '=' + token.toLatin1() + "; path=/; expires="
         + QLocale::c().toString(expires, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss")).toLatin1() + " GMT; HttpOnly; SameSite=Strict";
     return reply;
+}
+
+void TRemoteRoutes::Rehash(const QString &outdated, const QString &password)
+{
+    QString stored;
+    try {
+        stored = RemotePasswordStored(password);
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("Remote control: the password stays in its older form: ") + QString::fromUtf8(e.what()));
+        return;
+    }
+    {
+        // Not over a password set meanwhile; the same password in another form keeps the sessions.
+        std::lock_guard lock(FPasswordMutex);
+        if (FPassword != outdated)
+            return;
+        FPassword = stored;
+    }
+    if (OnPasswordRehashed)
+        OnPasswordRehashed(stored);
 }
 
 QString TRemoteRoutes::SignInPage() const

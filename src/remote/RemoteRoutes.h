@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -46,8 +47,9 @@ struct TRemoteReply {
 };
 
 // Which workers a request goes to: those that wait for the window, those that read the library and
-// files, and those that wait for a web service.
-enum class TRouteKind { Player, Library, Lookup };
+// files, those that wait for a web service, and the one that checks passwords (slow by design: one
+// at a time, apart from every other request).
+enum class TRouteKind { Player, Library, Lookup, SignIn };
 
 // The remote control's routes: authentication, the JSON replies, the commands and the static files.
 // Called on the server's connection threads. The library is read on the server's own connection, one
@@ -60,9 +62,14 @@ public:
 
     TRemoteRoutes(TDB *db, TRemotePlayer *player, TStaticFiles files);
 
-    // The second-stage hash; empty = no password. A different password ends every session.
-    void SetPasswordHash(const QString &secondStage);
-    QString PasswordHash() const;
+    // The password as stored (RemotePasswordStored, or the older form); empty = no password. A different
+    // password ends every session.
+    void SetPassword(const QString &stored);
+    QString Password() const;
+    bool HasPassword() const { return !Password().isEmpty(); }
+    // Called on a worker after a right password replaced a stored value of the older form: the new
+    // value, to be kept in the settings.
+    std::function<void(const QString &stored)> OnPasswordRehashed;
 
     TRemoteReply Handle(const TRemoteRequest &request);
     static TRouteKind KindOf(const QString &path);
@@ -100,6 +107,8 @@ private:
     // A request of another site (DNS rebinding, a forged form or link): refused before anything else.
     bool Foreign(const TRemoteRequest &request);
     TRemoteReply Authenticate(const TRemoteRequest &request, const TRemoteParams &params, bool &passed);
+    // Replaces a stored value of the older form with the slow one, after a right sign-in.
+    void Rehash(const QString &outdated, const QString &password);
     TRemoteReply StaticFile(const QString &path) const;
     QString SignInPage() const;
     QString AlbumCover(int albumID) const;
@@ -109,7 +118,7 @@ private:
     TRemotePlayer *FPlayer;
     TStaticFiles FFiles;
     mutable std::mutex FPasswordMutex;
-    QString FPasswordHash;
+    QString FPassword;
     std::mutex FDbMutex;
     // The last artist list, with what it was built from (under FDbMutex): the library's data version and
     // the picture folder's change time and identity.

@@ -89,6 +89,8 @@ struct TRemoteServer::TImpl {
             return PlayerWorkers;
         case TRouteKind::Lookup:
             return LookupWorkers;
+        case TRouteKind::SignIn:
+            return SignInWorkers;
         case TRouteKind::Library:
             break;
         }
@@ -104,6 +106,9 @@ struct TRemoteServer::TImpl {
     TRemoteWorkers LibraryWorkers{2, WorkerNice};
     // Concert look-ups wait for a web service.
     TRemoteWorkers LookupWorkers{2, WorkerNice};
+    // A password check costs about 0.1 s and 64 MiB on purpose: one at a time, so guesses cannot hold
+    // the other workers or stack up memory; the sign-in guard answers held-back guessers before any check.
+    TRemoteWorkers SignInWorkers{1, WorkerNice};
     TConnectionDeadlines Deadlines;
     // The last reply made from a read of the player (on the window's thread only).
     quint64 LastReadSerial = 0;
@@ -364,6 +369,7 @@ void TRemoteServer::Stop()
     FImpl->PlayerWorkers.Stop();
     FImpl->LibraryWorkers.Stop();
     FImpl->LookupWorkers.Stop();
+    FImpl->SignInWorkers.Stop();
     MHD_stop_daemon(FImpl->Daemon);
     FImpl.reset();
     WriteLog(QStringLiteral("Remote control server stopped"));

@@ -15,15 +15,15 @@ qint64 TSignInGuard::PauseAfter(int failures)
 bool TSignInGuard::Locked(const QString &address)
 {
     std::lock_guard lock(FMutex);
-    const qint64 now = Clock().MonotonicMs();
-    while (!FRecentFailures.empty() && now - FRecentFailures.front() >= GlobalWindowMs)
-        FRecentFailures.pop_front();
-    if (FRecentFailures.size() >= size_t(GlobalTries))
-        return true;
     const auto it = FEntries.constFind(address);
     if (it == FEntries.constEnd())
         return false;
-    return now < it->LastFailureMs + PauseAfter(it->Failures);
+    const qint64 now = Clock().MonotonicMs();
+    if (now < it->LastFailureMs + PauseAfter(it->Failures))
+        return true;
+    while (!FRecentFailures.empty() && now - FRecentFailures.front() >= GlobalWindowMs)
+        FRecentFailures.pop_front();
+    return FRecentFailures.size() >= size_t(GlobalTries);
 }
 
 void TSignInGuard::Failed(const QString &address)

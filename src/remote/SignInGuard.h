@@ -9,7 +9,8 @@
 // are not checked until a pause has passed since its last wrong one. The pause starts at FirstPauseMs
 // and doubles with every further wrong try, up to MaxPauseMs. Over all addresses together at most
 // GlobalTries wrong passwords are checked within GlobalWindowMs, so many addresses guess no faster
-// than one. Times come from Clock().
+// than one; that ceiling holds back only addresses that have given a wrong password, so whoever guesses
+// can never keep the owner out: a first try from an address is always checked. Times come from Clock().
 class TSignInGuard {
 public:
     static constexpr int FreeTries = 5;

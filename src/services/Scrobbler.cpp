@@ -71,11 +71,19 @@ void TScrobbler::Tick()
     }
 }
 
+void TScrobbler::RemoveArtist(const TLastFM &lastFM, const QString &artist, const QString &sessionKey)
+{
+    Submit(lastFM, sessionKey, [artist](TLastFM &client, const QString &sk) { return client.Lib.RemoveArtist(artist, sk); });
+}
+
 void TScrobbler::Submit(std::function<int(TLastFM &lastFM, const QString &sessionKey)> report)
 {
+    Submit(FLastFM(), FSessionKey, std::move(report));
+}
+
+void TScrobbler::Submit(TLastFM lastFM, const QString &sessionKey, std::function<int(TLastFM &lastFM, const QString &sessionKey)> report)
+{
     FJobs.remove_if([](const std::unique_ptr<TBackgroundJob> &job) { return job->Finished(); });
-    TLastFM lastFM = FLastFM();
-    const QString sessionKey = FSessionKey;
     QPointer<TScrobbler> self(this);
     FJobs.push_back(std::make_unique<TBackgroundJob>([lastFM, sessionKey, report, self](TJobToken &token) mutable {
         try {

@@ -52,6 +52,10 @@ public:
     // Reports still running (tests wait for them).
     int Running() const;
 
+    // Removes an artist from the account's Last.fm library (an unsubscribe) through the given client, on a
+    // worker like a report, whether or not scrobbling is on; its result code comes back to HandleResultCode.
+    void RemoveArtist(const TLastFM &lastFM, const QString &artist, const QString &sessionKey);
+
     // A report's or the unsubscribe's result code, on the user-interface thread: logged, and the codes
     // that mean the session is gone (4, 9, 10, 26) raise SessionLost.
     void HandleResultCode(int code);
@@ -62,6 +66,7 @@ signals:
 
 private:
     void Submit(std::function<int(TLastFM &lastFM, const QString &sessionKey)> report);
+    void Submit(TLastFM lastFM, const QString &sessionKey, std::function<int(TLastFM &lastFM, const QString &sessionKey)> report);
 
     TLastFMFactory FLastFM;
     QString FSessionKey;

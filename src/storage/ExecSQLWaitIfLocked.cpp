@@ -11,6 +11,7 @@ constexpr qint64 LockRetryMs = 5000;
 
 void ExecSQLWaitIfLocked(TSqlQuery &query)
 {
+    const qint64 start = Clock().MonotonicMs();
     for (;;) {
         try {
             query.Exec();
@@ -18,6 +19,8 @@ void ExecSQLWaitIfLocked(TSqlQuery &query)
         } catch (const EDatabaseError &e) {
             if (!e.IsLocked())
                 throw;
+            if (Clock().MonotonicMs() - start >= LockWaitLimitMs)
+                throw EError(e.Message());
             WriteLog(QStringLiteral("ExecSQLWaitIfLocked ") + query.Name() + QStringLiteral(" error: ") + e.Message());
             Clock().Sleep(LockRetryMs);
         } catch (const EError &) {

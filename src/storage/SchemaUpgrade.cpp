@@ -3,6 +3,8 @@
 #include "storage/SqlConnection.h"
 #include "storage/SqlQuery.h"
 #include "support/Errors.h"
+#include "support/Log.h"
+#include "support/Paths.h"
 
 #include <QFile>
 
@@ -164,6 +166,63 @@ bool TSchemaUpgradeFiles::Rename(const QString &from, const QString &to, QString
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Whether a ".new" copy holds the whole upgrade: every script sets the revision as its last step, and
+// the file must read as a sound database.
+bool CompleteUpgrade(const QString &newPath)
+{
+    if (!QFile::exists(newPath))
+        return false;
+    try {
+        TSqlConnection connection(QStringLiteral("ConnectionUpdate"), newPath, UpdateOptions());
+        if (GetRev(connection) != CurrentSchemaRevision)
+            return false;
+        TSqlQuery check(connection, QStringLiteral("QuickCheck"), QStringLiteral("PRAGMA quick_check"));
+        check.Exec();
+        return !check.IsEmpty() && check.Rows().Data.first().first().toString() == QLatin1String("ok");
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+void RecoverInterruptedUpgrade(const QString &databasePath, const QString &blankPath, TSchemaUpgradeFiles *files)
+{
+    if (QFile::exists(databasePath))
+        return;
+    TSchemaUpgradeFiles defaultFiles;
+    if (!files)
+        files = &defaultFiles;
+    const QString newPath = databasePath + QStringLiteral(".new");
+    const QList<TRevisionBackup> backups = RevisionBackups(databasePath);
+    if (!QFile::exists(newPath) && backups.isEmpty())
+        return; // a first start: the blank library is already in place, or its copy failed
+    // What SQLite kept beside the old file belongs to no file of this name now.
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(databasePath + QLatin1String(suffix));
+    QString error;
+    if (CompleteUpgrade(newPath)) {
+        if (!files->Rename(newPath, databasePath, error))
+            throw EError(QStringLiteral("Rename file ") + newPath + QStringLiteral(" error: ") + error);
+        WriteLog(QStringLiteral("Database upgrade was interrupted: the upgraded copy ") + newPath + QStringLiteral(" is the database now"));
+        return;
+    }
+    if (!backups.isEmpty()) {
+        const TRevisionBackup &newest = backups.first();
+        if (!files->Rename(newest.Path, databasePath, error))
+            throw EError(QStringLiteral("Rename file ") + newest.Path + QStringLiteral(" error: ") + error);
+        WriteLog(QStringLiteral("Database upgrade was interrupted: restored ") + newest.Path
+                 + QStringLiteral(", upgrading it again"));
+        return;
+    }
+    if (!files->Copy(blankPath, databasePath, error))
+        throw EError(QStringLiteral("Copy file error: ") + error);
+    WriteLog(QStringLiteral("Database upgrade was interrupted and left nothing to recover: ") + newPath
+             + QStringLiteral(" is incomplete, the database starts empty"));
 }
 
 int ReadSchemaRevision(const QString &databasePath)

@@ -28,6 +28,14 @@ inline constexpr int CurrentSchemaRevision = 5;
 void UpgradeSchema(const QString &databasePath, ISchemaUpgradeView *view = nullptr,
                    TSchemaUpgradeFiles *files = nullptr);
 
+// Brings the library back when an upgrade was stopped between its two moves (the program killed, the
+// machine off), before anything copies a blank library to the missing name: a complete upgraded
+// path + ".new" takes the database name; otherwise the newest path + ".rev<N>" does, and the upgrade
+// runs again from it. With neither, the blank library is copied in. Does nothing while the database
+// file exists. Logs what it recovered.
+void RecoverInterruptedUpgrade(const QString &databasePath, const QString &blankPath,
+                               TSchemaUpgradeFiles *files = nullptr);
+
 // The revision read by GetRev: -1 when the row is missing, empty or not a number.
 int ReadSchemaRevision(const QString &databasePath);
 

@@ -1,5 +1,7 @@
 #include "support/Log.h"
 
+#include "support/Clock.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
@@ -13,10 +15,19 @@ std::mutex &LogMutex()
     return mutex;
 }
 
-QString &LogPath()
+// Under LogMutex.
+struct TLogState {
+    QString Path;
+    qint64 Limit = DefaultLogLimit;
+    QString LastMessage; // of the last entry written
+    qint64 LastWrittenMs = 0;
+    qint64 Repeats = 0;  // copies of LastMessage counted since
+};
+
+TLogState &State()
 {
-    static QString path;
-    return path;
+    static TLogState state;
+    return state;
 }
 
 QString TrimControls(const QString &text)
@@ -76,12 +87,51 @@ void CreatePrivate(const QString &path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+QByteArray Entry(const QString &message)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    return (locale.toString(now.date(), QLocale::ShortFormat) + ' ' + now.time().toString("HH:mm:ss") + ' ' + message).toUtf8()
+        + '\n';
+}
+
+QByteArray RepeatsEntry(qint64 repeats)
+{
+    return Entry(QStringLiteral("The entry above was repeated %1 more times").arg(repeats));
+}
+
+// Under LogMutex. A file that would grow past the limit moves to "<file>.1" first.
+void Append(const TLogState &state, const QByteArray &bytes)
+{
+    if (state.Path.isEmpty() || bytes.isEmpty())
+        return;
+    QFile file(state.Path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    if (file.size() > 0 && file.size() + bytes.size() > state.Limit) {
+        file.close();
+        const QString old = state.Path + QStringLiteral(".1");
+        QFile::remove(old);
+        if (!QFile::rename(state.Path, old))
+            QFile::remove(state.Path); // a log that cannot move cannot grow either
+        CreatePrivate(state.Path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    }
+    file.write(bytes);
+}
+
 } // namespace
 
-void SetLogFile(const QString &path)
+void SetLogFile(const QString &path, qint64 sizeLimit)
 {
     std::lock_guard lock(LogMutex());
-    LogPath() = path;
+    TLogState &state = State();
+    if (state.Repeats > 0) // counted for the file it belonged to
+        Append(state, RepeatsEntry(state.Repeats));
+    state = TLogState();
+    state.Path = path;
+    state.Limit = sizeLimit;
     if (path.isEmpty()) // unbinding: there is no file to create
         return;
     CreatePrivate(path);
@@ -90,27 +140,33 @@ void SetLogFile(const QString &path)
 QString LogFile()
 {
     std::lock_guard lock(LogMutex());
-    return LogPath();
+    return State().Path;
 }
 
 void WriteLog(const QString &text)
 {
     try {
-        QByteArray entry;
-        if (!text.isEmpty()) {
-            const QDateTime now = QDateTime::currentDateTime();
-            const QLocale locale = QLocale::system();
-            entry = (locale.toString(now.date(), QLocale::ShortFormat) + ' ' + now.time().toString("HH:mm:ss") + ' '
-                     + EscapeControls(TrimControls(text)))
-                        .toUtf8();
-        }
-        entry += '\n';
+        const QString message = text.isEmpty() ? QString() : EscapeControls(TrimControls(text));
+        const qint64 now = Clock().MonotonicMs();
         std::lock_guard lock(LogMutex());
-        if (LogPath().isEmpty())
+        TLogState &state = State();
+        if (state.Path.isEmpty())
             return;
-        QFile file(LogPath());
-        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-            file.write(entry);
+        // A flood of one line (a client repeating a refused request, a loop failing the same way) costs a
+        // count, not a line each.
+        if (!message.isEmpty() && message == state.LastMessage && now >= state.LastWrittenMs
+            && now - state.LastWrittenMs < LogRepeatWindowMs) {
+            ++state.Repeats;
+            return;
+        }
+        QByteArray bytes;
+        if (state.Repeats > 0)
+            bytes = RepeatsEntry(state.Repeats);
+        bytes += message.isEmpty() && text.isEmpty() ? QByteArray("\n") : Entry(message);
+        state.LastMessage = message;
+        state.LastWrittenMs = now;
+        state.Repeats = 0;
+        Append(state, bytes);
     } catch (...) {
         // the log never raises
     }

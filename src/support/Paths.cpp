@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +52,21 @@ TPaths ComputePaths(const QString &programFolder)
     return p;
 }
 
+QList<TRevisionBackup> RevisionBackups(const QString &databaseFile)
+{
+    const QFileInfo database(databaseFile);
+    const QString prefix = database.fileName() + QStringLiteral(".rev");
+    QList<TRevisionBackup> backups;
+    for (const QFileInfo &file : database.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const int revision = file.fileName().mid(prefix.size()).toInt(&ok);
+        if (ok && revision >= 0 && file.fileName().mid(prefix.size()) == QString::number(revision))
+            backups.append({revision, file.filePath()});
+    }
+    std::sort(backups.begin(), backups.end(), [](const auto &a, const auto &b) { return a.Revision > b.Revision; });
+    return backups;
+}
+
 void PrepareDataFolder(const TPaths &paths)
 {
     QDir().mkpath(paths.DataFolder);
@@ -57,7 +74,9 @@ void PrepareDataFolder(const TPaths &paths)
     // the umask and whatever older versions left.
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
     QFile::setPermissions(paths.DataFolder, owner | QFile::ExeOwner);
-    if (!QFile::exists(paths.DatabaseFile))
+    const bool interruptedUpgrade = QFile::exists(paths.DatabaseFile + QStringLiteral(".new"))
+        || !RevisionBackups(paths.DatabaseFile).isEmpty();
+    if (!QFile::exists(paths.DatabaseFile) && !interruptedUpgrade)
         QFile::copy(paths.BlankDatabase(), paths.DatabaseFile); // keeps the read-only bits of the program folder
     // SQLite gives its -wal and -shm files the database's permissions.
     for (const char *suffix : {"", "-wal", "-shm"}) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Where the program's files live. Folder paths end with "/".
@@ -21,7 +22,16 @@ void SetPaths(const TPaths &paths);
 // documents folder + "/Tunelark/".
 TPaths ComputePaths(const QString &programFolder);
 
+// A backup the schema upgrade left: "<database file>.rev<N>".
+struct TRevisionBackup {
+    int Revision = 0;
+    QString Path;
+};
+// The backups beside a database file, newest revision first.
+QList<TRevisionBackup> RevisionBackups(const QString &databaseFile);
+
 // Prepares the data folder in the start-up order: the folder chain, the copy of the blank database
-// (never over an existing file; a failed copy is not reported), both image folders, the log file.
+// (never over an existing file, and not while an interrupted upgrade left its files for the upgrade
+// step to recover; a failed copy is not reported), both image folders, the log file.
 // Installs the paths process-wide and binds the log.
 void PrepareDataFolder(const TPaths &paths);

@@ -274,6 +274,7 @@ TEST_F(MainWindowTest, SourcesAndStationWindowsOpenFromTheBarAndTheMenu)
 
 TEST_F(MainWindowTest, UnsubscribingAsksFirstAndTellsWhenLastFmLosesTheArtistToo)
 {
+    Window->CreateSync(); // the Last.fm account
     struct Case {
         const char *What;
         bool LastFM;
@@ -336,6 +337,31 @@ TEST_F(MainWindowTest, UnsubscribingAsksFirstAndTellsWhenLastFmLosesTheArtistToo
         Window->Cards()->Home();
         Exec(QStringLiteral("DELETE FROM Artist"));
     }
+}
+
+TEST_F(MainWindowTest, ASessionFoundDeadWhileUnsubscribingSignsOutAndAsks)
+{
+    Fake.Fixture("POST", "/2.0/", "lastfm/error-4-bad-auth.json", {{"method", "library.removeArtist"}});
+    Window->CreateSync();
+    TSourceAccounts &accounts = Window->Sources()->Accounts();
+    accounts.Tokens().Set(TAccount::LastFM, {"session-key", {}, "me"});
+    DB->SetSetting(QString::fromLatin1(SettingsKeys::LastFMSynchLib.Key), true);
+    DB->SetSetting(QString::fromLatin1(SettingsKeys::LastFMSessionKey.Key), QStringLiteral("session-key"));
+    ASSERT_TRUE(accounts.SignedIn(TSourceAccounts::pLastFM));
+    const int id = AddArtist(QStringLiteral("Кино"), BandMBID);
+    Window->FillArtistList();
+    Window->ArtistOpen(TArtistRef{id, BandMBID, QStringLiteral("Кино"), false});
+    {
+        TMessageBoxAnswer answer(QMessageBox::Yes);
+        QTest::mouseClick(Bar()->CardNavigation()->UnsubscribeButton(), Qt::LeftButton);
+        EXPECT_EQ(answer.Caption, "Отписка");
+    }
+    TMessageBoxAnswer question(QMessageBox::No);
+    ASSERT_TRUE(WaitFor([&] { return !question.Caption.isEmpty(); }, 20000)) << "no question about the lost session";
+    EXPECT_EQ(question.Caption, "LastFM error");
+    EXPECT_EQ(question.Text, "Потерина связь с аккаунтом Last.fm (код 4)\rОткрыть настройки?");
+    EXPECT_FALSE(accounts.SignedIn(TSourceAccounts::pLastFM));
+    EXPECT_EQ(DB->GetSettingStr(QString::fromLatin1(SettingsKeys::LastFMSessionKey.Key)), QString());
 }
 
 TEST_F(MainWindowTest, TheTrayIconIsShownAndBringsTheWindowBack)

@@ -221,6 +221,29 @@ TEST(Startup, UnusableDatabaseEndsTheProgramWithItsLogLine)
     }
 }
 
+TEST(Startup, AnUpgradeStoppedBetweenItsMovesKeepsTheLibrary)
+{
+    // As a kill leaves it: the old file moved to its backup, the upgraded copy not yet in its place.
+    QTemporaryDir root;
+    const QString data = root.path();
+    PrepareDatabase(data, {"INSERT INTO Artist (name, mbid) VALUES ('Кино', 'mbid-kino')"});
+    ASSERT_TRUE(QFile::rename(data + "/data", data + "/data.new"));
+    ASSERT_TRUE(QFile::copy(data + "/data.new", data + "/data.rev4"));
+    Sql(data + "/data.rev4", "UPDATE Settings SET value='4' WHERE key='DB_REV'");
+
+    TProgramRun run(data);
+    run.Start();
+    ASSERT_TRUE(run.WaitReady());
+    ASSERT_TRUE(run.Signal(SIGTERM));
+    ASSERT_TRUE(run.WaitFinished());
+    EXPECT_EQ(Sql(data + "/data", "SELECT name FROM Artist"), "Кино");
+    EXPECT_FALSE(QFile::exists(data + "/data.new"));
+    EXPECT_TRUE(QFile::exists(data + "/data.rev4"));
+    const QStringList log = LogLines(data);
+    EXPECT_EQ(CountEndingWith(log, " Database upgrade was interrupted: the upgraded copy " + data + "/data.new is the database now"), 1)
+        << log.join('\n').toStdString();
+}
+
 TEST(Startup, RegistrationArgumentIsRecognisedOnlyInExactCase)
 {
     QTemporaryDir root;

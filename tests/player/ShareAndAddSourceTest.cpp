@@ -5,6 +5,9 @@
 #include "support/Errors.h"
 #include "support/UrlUtils.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
 namespace {
 
 class ShareTest : public ::testing::Test {
@@ -24,13 +27,28 @@ TEST_F(ShareTest, AFileIsCopiedWithItsMessageAndBrowseAddress)
     EXPECT_EQ(open.Text, "/music");
 }
 
-TEST_F(ShareTest, TheMailLinkEncodesOnlyTheBody)
+TEST_F(ShareTest, TheMailLinkEncodesEachPartSoThatNoLinkSplitsTheMessage)
 {
-    const TSourceItem radio{"Test FM", stRadioStream, "http://radio/live", {}};
-    const TShareRequest mail = ShareRequest(radio, saMail);
-    EXPECT_EQ(mail.Text, QStringLiteral("mailto:?subject=Нашел клевое онлайн-радио&Body=")
-                             + UrlEncode(QStringLiteral("Нашел клевое онлайн-радио Test FM. Слушай бесплатно в приложении Tunelark!"))
-                             + " http://radio/live");
+    const struct {
+        const char *Stream;
+    } cases[] = {{"http://radio/live"}, {"http://radio/live?a=1&subject=x&b=2#top"}, {"http://radio/a b+c%20"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Stream);
+        const TSourceItem radio{"Test FM", stRadioStream, QString::fromLatin1(c.Stream), {}};
+        const TShareRequest mail = ShareRequest(radio, saMail);
+        EXPECT_EQ(mail.Kind, TShareRequest::OpenUrl);
+        const QString message = QStringLiteral("Нашел клевое онлайн-радио Test FM. Слушай бесплатно в приложении Tunelark!");
+        EXPECT_EQ(mail.Text, QStringLiteral("mailto:?subject=") + UrlEncode(QStringLiteral("Нашел клевое онлайн-радио"))
+                                 + QStringLiteral("&Body=") + UrlEncode(message + u' ' + QString::fromLatin1(c.Stream)));
+        // What a mail program reads from it: the whole subject and the whole body, nothing else.
+        const QUrl url(mail.Text);
+        EXPECT_EQ(url.scheme(), "mailto");
+        EXPECT_FALSE(url.hasFragment());
+        const QUrlQuery query(url);
+        EXPECT_EQ(query.queryItems().size(), 2);
+        EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("Нашел клевое онлайн-радио"));
+        EXPECT_EQ(query.queryItemValue("Body", QUrl::FullyDecoded), message + u' ' + QString::fromLatin1(c.Stream));
+    }
 }
 
 TEST_F(ShareTest, TheServicesGetTheLinkEncoded)

@@ -1,11 +1,13 @@
 #include "RemoteTestSupport.h"
 
 #include "remote/RemotePassword.h"
+#include "support/Log.h"
 #include "support/Paths.h"
 
 #include <QFile>
 #include <QTimeZone>
 #include <gmock/gmock.h>
+#include <mutex>
 
 namespace {
 
@@ -76,7 +78,7 @@ TEST_F(StaticFilesTest, PicturesAreServedByTheirLocalPathsAndNothingElseOutsideT
 
 class AuthenticationTest : public TRemoteTest {
 protected:
-    void SetUp() override { Routes->SetPasswordHash(RemotePasswordHash(QStringLiteral("секрет"))); }
+    void SetUp() override { Routes->SetPassword(RemotePasswordStored(QStringLiteral("секрет"))); }
     // Signs in with the page's form and gives the cookie to send ("password=<token>").
     std::string SignIn(const std::string &source = {})
     {
@@ -95,7 +97,7 @@ protected:
 
 TEST_F(AuthenticationTest, WithoutAPasswordEverythingIsOpen)
 {
-    Routes->SetPasswordHash(QString());
+    Routes->SetPassword(QString());
     const THttpResult auth = Get("/auth.html");
     EXPECT_EQ(auth.Status, 302);
     EXPECT_EQ(auth.Location, "/index.html");
@@ -118,8 +120,9 @@ TEST_F(AuthenticationTest, WithoutTheCookieEverythingLeadsToTheSignInPage)
         EXPECT_EQ(r.ContentType, "text/html; charset=ISO-8859-1") << target;
         EXPECT_EQ(r.SetCookie, "") << target;
     }
-    // The old cookie, the password's second-stage hash, opens nothing any more.
-    EXPECT_EQ(Get("/get_playlist", "password=" + Routes->PasswordHash().toStdString()).Location, "/auth.html");
+    // Neither the stored value nor the cookie of older versions (a hash of it) opens anything.
+    EXPECT_EQ(Get("/get_playlist", "password=" + Routes->Password().toStdString()).Location, "/auth.html");
+    EXPECT_EQ(Get("/get_playlist", "password=" + RemotePasswordMd5Form(QStringLiteral("секрет")).toStdString()).Location, "/auth.html");
 }
 
 TEST_F(AuthenticationTest, EachSignInGetsItsOwnSessionForThirtyDays)
@@ -150,23 +153,71 @@ TEST_F(AuthenticationTest, EachSignInGetsItsOwnSessionForThirtyDays)
 TEST_F(AuthenticationTest, ANewPasswordEndsEverySession)
 {
     const std::string cookie = SignIn();
-    Routes->SetPasswordHash(RemotePasswordHash(QStringLiteral("секрет")));
+    Routes->SetPassword(Routes->Password());
     EXPECT_EQ(Get("/get_playlist", cookie).Status, 200); // the same password again changes nothing
-    Routes->SetPasswordHash(RemotePasswordHash(QStringLiteral("другой")));
+    Routes->SetPassword(RemotePasswordStored(QStringLiteral("другой")));
     EXPECT_EQ(Get("/get_playlist", cookie).Location, "/auth.html");
 }
 
-TEST_F(AuthenticationTest, GuessesFromManyAddressesAreLimitedTogether)
+TEST_F(AuthenticationTest, GuessesFromManyAddressesAreLimitedTogetherButNeverKeepTheOwnerOut)
 {
+    const auto signIn = [&](const std::string &target, const std::string &source) {
+        return Exchange(Port, RequestText(Port, "GET", target), source).Status;
+    };
     // Each address stays within its own free tries; together they reach the limit of all addresses.
-    for (int i = 0; i < TSignInGuard::GlobalTries; ++i) {
-        const std::string source = "127.1.0." + std::to_string(10 + i);
-        EXPECT_EQ(Exchange(Port, RequestText(Port, "GET", "/auth.html?pass=guess" + std::to_string(i)), source).Status, 200);
-    }
-    // Even the right password from a fresh address is not checked now.
-    EXPECT_EQ(Exchange(Port, RequestText(Port, "GET", Pass), "127.1.0.200").Status, 200);
+    for (int i = 0; i < TSignInGuard::GlobalTries; ++i)
+        EXPECT_EQ(signIn("/auth.html?pass=guess" + std::to_string(i), "127.1.0." + std::to_string(10 + i)), 200);
+    // An address that guessed wrong is held back now, even with the right password...
+    EXPECT_EQ(signIn(Pass, "127.1.0.10"), 200);
+    // ...but a first try from an address is always checked.
+    EXPECT_EQ(signIn("/auth.html?pass=guess", "127.1.0.199"), 200);
+    EXPECT_EQ(signIn(Pass, "127.1.0.200"), 302);
     Time.Advance(TSignInGuard::GlobalWindowMs);
-    EXPECT_EQ(Exchange(Port, RequestText(Port, "GET", Pass), "127.1.0.200").Status, 302);
+    EXPECT_EQ(signIn(Pass, "127.1.0.10"), 302);
+}
+
+TEST_F(AuthenticationTest, AnAddressThatKeepsGuessingLocksOutNobodyElse)
+{
+    int checked = 0;
+    for (int i = 0; i < 50; ++i) {
+        TLogCapture log;
+        EXPECT_EQ(Exchange(Port, RequestText(Port, "GET", "/auth.html?pass=guess"), "127.1.0.66").Status, 200);
+        checked += int(log.Messages().size());
+        Time.Advance(1000);
+    }
+    // Five free tries, then pauses of 1, 2, 4, 8 and 16 s: ten wrong passwords within the minute, as many
+    // as all addresses together may give.
+    EXPECT_EQ(checked, TSignInGuard::GlobalTries);
+    EXPECT_EQ(Exchange(Port, RequestText(Port, "GET", Pass), "127.1.0.67").Status, 302);
+    EXPECT_EQ(Exchange(Port, RequestText(Port, "GET", Pass), "127.1.0.66").Status, 200);
+}
+
+TEST_F(AuthenticationTest, APasswordOfTheOlderFormIsReplacedAtTheNextRightSignIn)
+{
+    Routes->SetPassword(RemotePasswordMd5Form(QStringLiteral("секрет")));
+    std::mutex mutex;
+    QStringList rehashed;
+    Routes->OnPasswordRehashed = [&](const QString &stored) {
+        std::lock_guard lock(mutex);
+        rehashed << stored;
+    };
+    EXPECT_EQ(Get("/auth.html?pass=wrong").Status, 200);
+    EXPECT_EQ(Routes->Password(), RemotePasswordMd5Form(QStringLiteral("секрет")));
+
+    const std::string cookie = SignIn();
+    const QString stored = Routes->Password();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$"))) << stored.toStdString();
+    EXPECT_TRUE(RemotePasswordMatches(stored, QStringLiteral("секрет")));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(rehashed, QStringList{stored});
+    }
+    // The browser that signed in stays signed in, and the next sign-in finds nothing to replace.
+    EXPECT_EQ(Get("/get_playlist", cookie).Status, 200);
+    SignIn();
+    EXPECT_EQ(Routes->Password(), stored);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(rehashed.size(), 1);
 }
 
 TEST_F(AuthenticationTest, RepeatedWrongPasswordsWaitLongerAndLonger)

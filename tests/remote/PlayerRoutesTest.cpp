@@ -101,20 +101,25 @@ TEST_F(PlayerRoutesTest, Transport)
     EXPECT_TRUE(WaitStatus(tsPlay));
 }
 
-TEST_F(PlayerRoutesTest, VolumeTakesTheLowByteAndKeepsAtMost100)
+TEST_F(PlayerRoutesTest, VolumeOutside0To100OrMalformedIsRefusedAndChangesNothing)
 {
     const struct {
         const char *Target;
+        const char *Reply;
         int Volume;
     } cases[] = {
-        {"/set_volume?value=55", 55},
-        {"/set_volume?value=300", 44},
-        {"/set_volume", 100},
-        {"/set_volume?value=0", 0},
-        {"/set_volume?value=abc", 100},
+        {"/set_volume?value=55", "", 55},
+        {"/set_volume?value=300", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=256", "Parameter error: incorrect Volume", 55},
+        {"/set_volume", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=abc", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=-1", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=101", "Parameter error: incorrect Volume", 55},
+        {"/set_volume?value=0", "", 0},
+        {"/set_volume?VALUE=100", "", 100},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(Body(c.Target), "") << c.Target;
+        EXPECT_EQ(Body(c.Target), c.Reply) << c.Target;
         EXPECT_EQ(Player->Volume(), c.Volume) << c.Target;
     }
     EXPECT_NE(Body("/get_playing_now").find("\"volume\": 100,"), std::string::npos);
@@ -192,9 +197,9 @@ TEST_F(PlayerRoutesTest, ShareLinksOfThePlayingSource)
                     "&redirect_uri=http%3A%2F%2Fbackend.test%2Fshare%2F\"},"
                     "{\"name\": \"Twitter\",\"url\": \"http://tw.test/intent/tweet?hashtags=&original_referer=&text=" + text
                   + "&url=http%3A%2F%2Fexample.test%2Fstar%3Fa%3D1%26b%3D2\"},"
-                    "{\"name\": \"E-Mail\",\"url\": \"mailto:?subject=\\u041D\\u0430\\u0448\\u0435\\u043B "
-                    "\\u043A\\u043B\\u0435\\u0432\\u044B\\u0439 \\u0442\\u0440\\u0435\\u043A&Body=" + text + " "
-                  + link.toStdString() + "\"}]}");
+                    "{\"name\": \"E-Mail\",\"url\": \"mailto:?subject="
+                  + UrlEncode(QStringLiteral("Нашел клевый трек")).toStdString() + "&Body=" + text
+                  + "%20http%3A%2F%2Fexample.test%2Fstar%3Fa%3D1%26b%3D2\"}]}");
 }
 
 TEST_F(PlayerRoutesTest, PostAndHeadAreAnsweredLikeGet)

@@ -133,7 +133,9 @@ TEST_F(RemoteControlWindowTest, EnterInThePasswordFieldSetsOrClearsThePassword)
     EXPECT_EQ(window->PasswordField()->text(), QString());
     EXPECT_EQ(window->PasswordField()->placeholderText(), QStringLiteral("Пароль установлен"));
     EXPECT_EQ(window->PasswordLabel()->text(), QStringLiteral("Пароль доступа | Пароль установлен"));
-    EXPECT_EQ(Db.GetSettingStr(QStringLiteral("RemoteControlServerPassword")), RemotePasswordFirstStage(QStringLiteral("пароль")));
+    const QString stored = Db.GetSettingStr(QStringLiteral("RemoteControlServerPassword"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$"))) << stored.toStdString();
+    EXPECT_TRUE(RemotePasswordMatches(stored, QStringLiteral("пароль")));
     EXPECT_EQ(Fetch(WindowPort, "/").Location, "/auth.html");
 
     // A new window takes the stored password.
@@ -164,6 +166,32 @@ TEST_F(RemoteControlWindowTest, TheQRCodeIsRequestedWhenTheWindowShows)
     const TFakeRequest request = Fake.LastRequest();
     EXPECT_EQ(request.Param("data"), window->Model()->Address());
     EXPECT_EQ(request.Param("size"), "120x120");
+}
+
+TEST_F(RemoteControlWindowTest, AStoredPasswordOfTheOlderFormIsReplacedInTheSettingsAtTheNextSignIn)
+{
+    const QString older = RemotePasswordMd5Form(QStringLiteral("пароль"));
+    Db.SetSetting(QStringLiteral("RemoteControlServerPassword"), older);
+    auto window = NewWindow();
+    window->ActiveBox()->setChecked(true);
+    EXPECT_EQ(window->PasswordField()->placeholderText(), QStringLiteral("Пароль установлен"));
+    const std::string pass = "pass=%D0%BF%D0%B0%D1%80%D0%BE%D0%BB%D1%8C";
+    EXPECT_EQ(Exchange(WindowPort, RequestText(WindowPort, "POST", "/auth.html", {}, "pass=wrong")).Status, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Db.GetSettingStr(QStringLiteral("RemoteControlServerPassword")), older);
+
+    ASSERT_EQ(Exchange(WindowPort, RequestText(WindowPort, "POST", "/auth.html", {}, pass)).Status, 302);
+    ASSERT_TRUE(WaitUntil([&] { return Db.GetSettingStr(QStringLiteral("RemoteControlServerPassword")) != older; }, 5000));
+    const QString stored = Db.GetSettingStr(QStringLiteral("RemoteControlServerPassword"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$"))) << stored.toStdString();
+    EXPECT_TRUE(RemotePasswordMatches(stored, QStringLiteral("пароль")));
+
+    // The next start signs in with the stored new form.
+    window.reset();
+    window = NewWindow();
+    window->ActiveBox()->setChecked(true);
+    EXPECT_EQ(Exchange(WindowPort, RequestText(WindowPort, "POST", "/auth.html", {}, pass)).Status, 302);
+    EXPECT_EQ(Db.GetSettingStr(QStringLiteral("RemoteControlServerPassword")), stored);
 }
 
 } // namespace

@@ -56,16 +56,39 @@ TEST(RemoteParamsTest, FirstMatchingKeyWithoutRegardToCase)
     }
 }
 
-TEST(RemotePasswordTest, HashesAreFixedAndTellNonAsciiPasswordsApart)
+TEST(RemotePasswordTest, NewPasswordsAreKeptSlowAndSaltedAndTheOlderFormStillMatches)
 {
-    const QString h1 = RemotePasswordFirstStage(QStringLiteral("пароль"));
-    EXPECT_EQ(h1.size(), 32);
-    EXPECT_EQ(h1, h1.toLower());
-    EXPECT_EQ(RemotePasswordFirstStage(QStringLiteral("пароль")), h1);
-    // Same length, other letters: once all of them hashed as "??????".
-    EXPECT_NE(RemotePasswordFirstStage(QStringLiteral("секрет")), h1);
-    EXPECT_NE(RemotePasswordHash(QStringLiteral("пароль")), h1);
-    EXPECT_EQ(RemotePasswordHash(QStringLiteral("пароль")), RemotePasswordSecondStage(h1));
+    const QString stored = RemotePasswordStored(QStringLiteral("пароль"));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("$argon2id$"))) << stored.toStdString();
+    EXPECT_FALSE(stored.contains(QStringLiteral("пароль")));
+    EXPECT_FALSE(RemotePasswordOutdated(stored));
+    // A salt of its own each time: equal passwords are not equal in a copied library.
+    EXPECT_NE(RemotePasswordStored(QStringLiteral("пароль")), stored);
+
+    // What older versions stored for "пароль" (fixed: it is in users' libraries).
+    const QString olderForm = QStringLiteral("c9540e5bbbc3a65a7d1ae14e8ae8d3b6");
+    EXPECT_EQ(RemotePasswordMd5Form(QStringLiteral("пароль")), olderForm);
+    EXPECT_TRUE(RemotePasswordOutdated(olderForm));
+    EXPECT_FALSE(RemotePasswordOutdated(olderForm.toUpper()));
+    EXPECT_FALSE(RemotePasswordOutdated(olderForm.left(31)));
+
+    const struct {
+        const char *What;
+        QString Stored;
+        const char *Password;
+        bool Matches;
+    } cases[] = {
+        {"current form", stored, "пароль", true},
+        {"current form, other letters of the same length", stored, "секрет", false},
+        {"current form, a prefix", stored, "паро", false},
+        {"older form", olderForm, "пароль", true},
+        {"older form, other letters of the same length", olderForm, "секрет", false},
+        {"older form given as the password", olderForm, nullptr, false},
+        {"no password", QString(), "", false},
+        {"a damaged value", stored.left(20), "пароль", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RemotePasswordMatches(c.Stored, c.Password ? QString::fromUtf8(c.Password) : olderForm), c.Matches) << c.What;
 }
 
 } // namespace

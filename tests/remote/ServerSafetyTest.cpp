@@ -92,7 +92,7 @@ TEST_F(ServerSafetyTest, ACommandFromAnotherSitesPageIsRefused)
 
 TEST_F(ServerSafetyTest, ASignInPostedFromAnotherSiteIsRefused)
 {
-    Routes->SetPasswordHash(RemotePasswordHash(QStringLiteral("x")));
+    Routes->SetPassword(RemotePasswordStored(QStringLiteral("x")));
     const THttpResult r = Exchange(Port, RequestText(Port, "POST", "/auth.html", "Origin: http://attacker.example\r\n", "pass=x"));
     EXPECT_EQ(r.Status, 403);
     EXPECT_EQ(r.SetCookie, "");

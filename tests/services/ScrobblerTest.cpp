@@ -132,4 +132,23 @@ TEST_F(ScrobblerTest, AnErrorReplyCodeComesBack)
     EXPECT_EQ(lost, QList<int>{4});
 }
 
+TEST_F(ScrobblerTest, TheUnsubscribesResultGoesThroughTheSameHandling)
+{
+    Fake.Fixture("POST", "/2.0/", "lastfm/error-4-bad-auth.json", {{"method", "library.removeArtist"}});
+    QList<int> lost;
+    QObject::connect(&Scrobbler, &TScrobbler::SessionLost, [&](int code) { lost << code; });
+    for (bool scrobbling : {true, false}) {
+        SCOPED_TRACE(scrobbling);
+        lost.clear();
+        Scrobbler.SetEnabled(scrobbling);
+        Scrobbler.RemoveArtist(TLastFM("apikey", "secret"), QStringLiteral("Кино"), QStringLiteral("sk-2"));
+        Play(0);
+        EXPECT_EQ(lost, QList<int>{4});
+        const TFakeRequest sent = Fake.LastRequest();
+        EXPECT_EQ(sent.Param("method"), "library.removeArtist");
+        EXPECT_EQ(sent.FormField("artist"), QStringLiteral("Кино").toUtf8());
+        EXPECT_EQ(sent.FormField("sk"), "sk-2");
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "storage/SqlQuery.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -100,6 +101,35 @@ TEST_F(WorkerWriteTest, AnotherErrorIsRaisedAtOnceAndTheTrackGoesBackWithItsSour
     }
     EXPECT_EQ(waits, 0);
     EXPECT_EQ(Count(Main(), QStringLiteral("Track"), QStringLiteral("title='Пачка сигарет'")), 0);
+}
+
+TEST_F(WorkerWriteTest, ALockThatNeverClearsFailsTheWriteAfterTenMinutes)
+{
+    TLogCapture log;
+    TSqlConnection other(QStringLiteral("other"), FLibrary.Path(), HelperOptions());
+    other.ExecDirect(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO Bio (id_artist, bio) VALUES (2, 'held')"));
+    // Each wait of 5 s is made to last a minute, so that ten minutes pass in ten rounds.
+    int waits = 0;
+    FClock.OnSleep = [&](qint64 ms) {
+        if (++waits > 20)
+            throw std::runtime_error("still waiting after twenty minutes");
+        FClock.Advance(60000 - ms);
+    };
+    const qint64 start = FClock.MonotonicMs();
+    TSqlQuery write = FDb.Query("ST_DownloadAddLastFM");
+    write.Bind(QStringLiteral("id_type"), 3).Bind(QStringLiteral("value"), QStringLiteral("mbid-stuck"));
+    try {
+        ExecSQLWaitIfLocked(write);
+        FAIL() << "the write landed under a lock";
+    } catch (const EError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("database is locked"));
+    }
+    EXPECT_EQ(LockWaitLimitMs, 10 * 60 * 1000);
+    EXPECT_EQ(FClock.MonotonicMs() - start, LockWaitLimitMs);
+    EXPECT_EQ(waits, 10);
+    EXPECT_EQ(log.Messages().size(), 10);
+    other.ExecDirect(QStringLiteral("COMMIT"));
+    EXPECT_EQ(Count(Main(), QStringLiteral("Download"), QStringLiteral("value='mbid-stuck'")), 0);
 }
 
 } // namespace

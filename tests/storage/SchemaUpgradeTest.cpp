@@ -3,9 +3,14 @@
 #include "storage/SchemaUpgrade.h"
 #include "storage/SqlQuery.h"
 #include "support/Errors.h"
+#include "support/Log.h"
+#include "support/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,6 +37,18 @@ public:
             error = QStringLiteral("Permission denied");
             return false;
         }
+        return TSchemaUpgradeFiles::Rename(from, to, error);
+    }
+};
+
+// The program dies (as under kill -9) once the old file is moved away and before the upgraded copy takes
+// its name.
+class TKilledBetweenMoves : public TSchemaUpgradeFiles {
+public:
+    bool Rename(const QString &from, const QString &to, QString &error) override
+    {
+        if (from.endsWith(QStringLiteral(".new")))
+            std::_Exit(9);
         return TSchemaUpgradeFiles::Rename(from, to, error);
     }
 };
@@ -188,6 +205,106 @@ TEST(SchemaUpgradeCurrentTest, TheCurrentRevisionIsNeitherCopiedNorMoved)
     EXPECT_EQ(FileBytes(library.Path()), original);
     EXPECT_FALSE(QFile::exists(library.Path() + QStringLiteral(".new")));
     EXPECT_FALSE(QFile::exists(library.Path() + QStringLiteral(".rev5")));
+}
+
+// A library of revision 0 whose upgrade was killed between its two moves, started again as the program
+// starts: the data folder first (where a blank library would be copied in), then the upgrade.
+class TInterruptedLibrary {
+public:
+    TInterruptedLibrary()
+    {
+        CreateRevision0(Path);
+        Original = FileBytes(Path);
+        TKilledBetweenMoves killer;
+        EXPECT_EXIT(UpgradeSchema(Path, nullptr, &killer), ::testing::ExitedWithCode(9), "");
+    }
+
+    void Start()
+    {
+        TPaths paths;
+        paths.ProgramFolder = BlankDatabasePath().chopped(QStringLiteral("Resources/db_blank").size());
+        paths.DataFolder = Dir.path() + u'/';
+        paths.DatabaseFile = Path;
+        paths.ArtistImageFolder = paths.DataFolder + QStringLiteral("image/artist/");
+        paths.AlbumImageFolder = paths.DataFolder + QStringLiteral("image/album/");
+        paths.LogFile = LogFile();
+        ASSERT_TRUE(QFile::exists(paths.BlankDatabase()));
+        const TPaths before = Paths();
+        PrepareDataFolder(paths);
+        SetPaths(before);
+        RecoverInterruptedUpgrade(Path, paths.BlankDatabase());
+        UpgradeSchema(Path);
+    }
+
+    qlonglong Artists(const QString &name)
+    {
+        TSqlConnection db(QStringLiteral("check"), Path, HelperOptions());
+        return Count(db, QStringLiteral("Artist"), QStringLiteral("name='%1'").arg(name));
+    }
+
+    QTemporaryDir Dir;
+    QString Path = Dir.filePath(QStringLiteral("data"));
+    QString New = Path + QStringLiteral(".new");
+    QString Backup = Path + QStringLiteral(".rev0");
+    QByteArray Original;
+};
+
+TEST(InterruptedUpgradeTest, TheUpgradedCopyTakesTheNameAtTheNextStart)
+{
+    TLogCapture log;
+    TInterruptedLibrary library;
+    ASSERT_FALSE(QFile::exists(library.Path));
+    ASSERT_TRUE(QFile::exists(library.New));
+    ASSERT_EQ(FileBytes(library.Backup), library.Original);
+
+    library.Start();
+    EXPECT_EQ(ReadSchemaRevision(library.Path), CurrentSchemaRevision);
+    EXPECT_EQ(library.Artists(QStringLiteral("Кино")), 1);
+    EXPECT_FALSE(QFile::exists(library.New));
+    EXPECT_EQ(FileBytes(library.Backup), library.Original);
+    EXPECT_EQ(log.Messages(), QStringList{QStringLiteral("Database upgrade was interrupted: the upgraded copy ") + library.New
+                                          + QStringLiteral(" is the database now")});
+}
+
+TEST(InterruptedUpgradeTest, WithoutAUsableCopyTheBackupIsRestoredAndUpgradedAgain)
+{
+    const struct {
+        const char *What;
+        std::function<void(const QString &newPath)> Spoil;
+    } cases[] = {
+        {"copy gone", [](const QString &newPath) { QFile::remove(newPath); }},
+        {"copy cut short", [](const QString &newPath) { QFile(newPath).resize(QFileInfo(newPath).size() / 2); }},
+        {"copy of an older revision",
+         [](const QString &newPath) {
+             TSqlConnection(QStringLiteral("spoil"), newPath, HelperOptions())
+                 .ExecDirect(QStringLiteral("UPDATE Settings SET value='3' WHERE key='DB_REV'"));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        TLogCapture log;
+        TInterruptedLibrary library;
+        c.Spoil(library.New);
+        library.Start();
+        EXPECT_EQ(ReadSchemaRevision(library.Path), CurrentSchemaRevision);
+        EXPECT_EQ(library.Artists(QStringLiteral("Кино")), 1);
+        EXPECT_EQ(FileBytes(library.Backup), library.Original);
+        EXPECT_EQ(log.Messages(), QStringList{QStringLiteral("Database upgrade was interrupted: restored ") + library.Backup
+                                              + QStringLiteral(", upgrading it again")});
+    }
+}
+
+TEST(InterruptedUpgradeTest, NothingToRecoverStartsWithTheBlankLibrary)
+{
+    TLogCapture log;
+    TInterruptedLibrary library;
+    QFile::remove(library.Backup);
+    QFile(library.New).resize(100);
+    library.Start();
+    EXPECT_EQ(ReadSchemaRevision(library.Path), CurrentSchemaRevision);
+    EXPECT_EQ(library.Artists(QStringLiteral("Кино")), 0);
+    ASSERT_EQ(log.Messages().size(), 1);
+    EXPECT_TRUE(log.Messages().first().startsWith(QStringLiteral("Database upgrade was interrupted and left nothing to recover")));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
+#include "common/ManualClock.h"
 #include "support/Log.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -116,6 +120,82 @@ TEST_F(LogTest, UnwritableLogNeverRaises)
         EXPECT_NO_THROW(SetLogFile(path));
         EXPECT_NO_THROW(WriteLog("lost entry"));
     }
+}
+
+TEST_F(LogTest, ALineRepeatedWithinASecondIsWrittenOnceWithItsCount)
+{
+    TManualClock clock;
+    TClockScope scope(clock);
+    const struct {
+        const char *What;
+        std::function<void()> Write;
+        QStringList Expected;
+    } cases[] = {
+        {"a flood, then another line",
+         [] {
+             for (int i = 0; i < 20000; ++i)
+                 WriteLog("Remote control: refused a request");
+             WriteLog("other");
+         },
+         {"Remote control: refused a request", "The entry above was repeated 19999 more times", "other"}},
+        {"the same line a second apart is written each time",
+         [&] {
+             WriteLog("ExecSQLWaitIfLocked q error: database is locked");
+             clock.Advance(LogRepeatWindowMs);
+             WriteLog("ExecSQLWaitIfLocked q error: database is locked");
+         },
+         {"ExecSQLWaitIfLocked q error: database is locked", "ExecSQLWaitIfLocked q error: database is locked"}},
+        {"a flood that goes on writes the line and its count once a second",
+         [&] {
+             for (int i = 0; i < 300; ++i) {
+                 WriteLog("busy");
+                 clock.Advance(10);
+             }
+         },
+         {"busy", "The entry above was repeated 99 more times", "busy", "The entry above was repeated 99 more times", "busy"}},
+        {"lines that alternate are all written", [] {
+             for (int i = 0; i < 2; ++i) {
+                 WriteLog("a");
+                 WriteLog("b");
+             }
+         },
+         {"a", "b", "a", "b"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        SetLogFile(QString()); // a count still held goes to the file of the case before
+        QFile::remove(FPath);
+        SetLogFile(FPath);
+        c.Write();
+        QStringList messages;
+        for (const QString &line : Lines())
+            messages << Message(line);
+        EXPECT_EQ(messages, c.Expected);
+    }
+}
+
+TEST_F(LogTest, AFullLogMovesToTheOldFileAndOnlyOneOldFileIsKept)
+{
+    constexpr qint64 Limit = 2000;
+    SetLogFile(FPath, Limit);
+    const QString old = FPath + QStringLiteral(".1");
+    for (int i = 0; i < 200; ++i) {
+        WriteLog(QStringLiteral("entry %1 %2").arg(i, 3, 10, QLatin1Char('0')).arg(QString(30, 'x')));
+        ASSERT_LE(QFileInfo(FPath).size(), Limit) << i;
+    }
+    EXPECT_LE(QFileInfo(old).size(), Limit);
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), (QStringList{"Tunelark.log", "Tunelark.log.1"}));
+    // The newest entries are in the log, those just before them in the old file, without a gap.
+    const QStringList current = Lines();
+    ASSERT_FALSE(current.isEmpty());
+    EXPECT_TRUE(Message(current.last()).startsWith("entry 199 "));
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList previous = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(previous.isEmpty());
+    const int lastOld = Message(previous.last()).mid(6, 3).toInt();
+    EXPECT_TRUE(Message(current.first()).startsWith(QStringLiteral("entry %1 ").arg(lastOld + 1, 3, 10, QLatin1Char('0'))));
+    EXPECT_EQ(QFileInfo(FPath).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_F(DiscographyConcertsTest, ConcertChangesAndTheRegion)
             StoreConcert(e);
         Fake.Route("GET", "/artists/mbid_mb-band/events", TFakeReply::Text(Events(c.Fetched), 200, "application/xml"));
         Views.Clear();
-        QFile::remove(DataFolder() + "Tunelark.log");
+        ClearLog();
         TConcertSync(Context()).Run();
         EXPECT_EQ(Views.Calls(), c.Calls);
         EXPECT_EQ(LogWith("BandsInTown Band[1] "), c.Log.isEmpty() ? QStringList{} : QStringList{c.Log});
@@ -166,7 +166,7 @@ TEST_F(DiscographyConcertsTest, NotFoundByMBIDTriesTheNameOnce)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         Exec("DELETE FROM Concert; DELETE FROM LastEvent;");
-        QFile::remove(DataFolder() + "Tunelark.log");
+        ClearLog();
         Fake.Route("GET", "/artists/mbid_mb-band/events",
                    c.ByMBID == 200 ? TFakeReply::Text("<events><event><id>?</id></event></events>", 200, "application/xml")
                                    : TFakeReply::Text("{}", c.ByMBID));

@@ -159,7 +159,7 @@ TEST_F(DownloadQueueTest, AFailedItemWaitsLongerEachTimeWithoutHoldingUpTheOther
                 return TFakeReply::Text(body, status, "application/xml");
             return TFakeReply::Text(TFakeMusicBrainz::Metadata("<release-group><release-list/></release-group>"), 200, "application/xml");
         });
-        QFile::remove(LogFile());
+        ClearLog();
         Drain();
         const QStringList log = WorkerLog();
         const QString fail = QStringLiteral("artist album[%1] fail").arg(album);

@@ -293,6 +293,14 @@ int TSyncFixture::Count(const QString &table, const QString &where)
         .toInt();
 }
 
+void TSyncFixture::ClearLog()
+{
+    const QString path = LogFile();
+    SetLogFile(QString());
+    QFile::remove(path);
+    SetLogFile(path);
+}
+
 QStringList TSyncFixture::Log() const
 {
     QFile file(LogFile());

@@ -117,6 +117,8 @@ protected:
     int Count(const QString &table, const QString &where = {});
     // Log entries without their time stamps.
     QStringList Log() const;
+    // Starts the log afresh; an entry equal to the last one before is written again, not counted.
+    static void ClearLog();
     QString DataFolder() const { return FDir.path() + u'/'; }
 
     TManualClock ManualClock;

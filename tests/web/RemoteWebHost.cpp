@@ -96,7 +96,8 @@ INSERT INTO Track (id, id_album_release, number, title, time) VALUES (1, 1, '1',
     db.SetSetting(QString::fromLatin1(SettingsKeys::RemoteControlServerPort.Key), port);
     db.SetSetting(QString::fromLatin1(SettingsKeys::RemoteControlServerActive.Key), true);
     db.SetSetting(QString::fromLatin1(SettingsKeys::RemoteControlServerPassword.Key),
-                  password.isEmpty() ? QString() : RemotePasswordFirstStage(password));
+                  // The form older versions stored: the page's sign-in replaces it.
+                  password.isEmpty() ? QString() : RemotePasswordMd5Form(password));
 
     // Sources come from the library only: no web search.
     TSourceKinds::Instance().SetSearches({});

@@ -24,5 +24,3 @@ TAmazonImage ViewAmazon();
 // The message of a failure as a user reads it.
 QString FailureText(const std::exception &e);
 
-// Removes the artist from the user's Last.fm library on a worker of its own; a failure is logged.
-void RemoveArtistFromLastFM(const QString &artist, const QString &sessionKey);
