@@ -1,9 +1,6 @@
 #include "views/common/ViewServices.h"
 
 #include "support/Errors.h"
-#include "support/Log.h"
-
-#include <thread>
 
 #include <mutex>
 
