@@ -17,7 +17,8 @@ CREATE TABLE Artist (
   mbid TEXT,
   date_added TEXT,
   name_folded TEXT,
-  -- 1: imported by name while MusicBrainz could not be reached; identified when it answers again.
+  -- 1: imported by the tags of its files, waiting for its identification (one search, in the background);
+  -- 2: identified, its files imported by their tags wait for its discography to be matched to it.
   awaiting_mbid INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX Artist_mbid ON Artist (mbid);
 CREATE INDEX Artist_name ON Artist (name);

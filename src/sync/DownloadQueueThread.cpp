@@ -4,6 +4,7 @@
 #include "services/BandsInTown.h"
 #include "services/LastFM.h"
 #include "services/MusicBrainz.h"
+#include "services/MusicBrainzGate.h"
 #include "services/ServiceErrors.h"
 #include "services/ServiceHttp.h"
 #include "storage/DB.h"
@@ -17,6 +18,7 @@
 #include "support/Log.h"
 #include "support/Paths.h"
 #include "sync/DownloadQueue.h"
+#include "sync/TrackReconcile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -151,8 +153,12 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
         int type = 0;
         int failures = 0;
         QString value;
+        bool watched = false;
         try {
-            const TSqlQuery item = OldestItem(FDB, QueueTime(Clock().Now()));
+            TSqlQuery item = WatchedItem(QueueTime(Clock().Now()));
+            watched = !item.IsEmpty();
+            if (!watched)
+                item = OldestItem(FDB, QueueTime(Clock().Now()));
             if (item.IsEmpty()) {
                 // Only items waiting after a failure, or none at all.
                 const qint64 wait = MsUntilNextRetry();
@@ -172,7 +178,14 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
         }
         if (id == 0)
             return TLoopEnd::IdZero;
-        if (RunJob(type, value) == TJobOutcome::Retry) {
+        FJobArtistID = 0;
+        TJobOutcome outcome;
+        {
+            // What the user looks at goes first at the MusicBrainz gate too.
+            TMusicBrainzPriorityScope priority(watched ? TMusicBrainzPriority::User : TMusicBrainzPriority::Background);
+            outcome = RunJob(type, value);
+        }
+        if (outcome == TJobOutcome::Retry) {
             // The items behind it go on meanwhile.
             try {
                 PostponeItem(id, failures);
@@ -190,6 +203,36 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
             WriteLog(QStringLiteral("DownloadQueueThread error ") + Message(e));
             return TLoopEnd::Error;
         }
+        if ((type == dtAlbum || type == dtArtistAlbums) && FJobArtistID != 0)
+            ReconcileIfArrived(FJobArtistID);
+    }
+}
+
+TSqlQuery TDownloadQueueThread::WatchedItem(const QString &now)
+{
+    for (const int artistId : FOwner.WatchedArtists()) {
+        TSqlQuery item = FDB.Query("DT_DownloadSelectArtist");
+        item.Bind(QStringLiteral("now"), now)
+            .Bind(QStringLiteral("id_artist"), artistId)
+            .Bind(QStringLiteral("mbid_artist"), FDB.DT_GetArtistMBID(artistId))
+            .Exec();
+        if (!item.IsEmpty())
+            return item;
+    }
+    return TSqlQuery(FDB.Connection(TDbRole::Download), QStringLiteral("DT_None"));
+}
+
+void TDownloadQueueThread::ReconcileIfArrived(int artistId)
+{
+    // The artist's files imported by their tags are matched to its discography as soon as the last of
+    // its albums is in; a failure leaves them for the identification's next pass.
+    try {
+        TSqlQuery downloading = FDB.Query("DT_ArtistDownloadGet");
+        downloading.Bind(QStringLiteral("id_artist"), artistId).Bind(QStringLiteral("mbid_artist"), FDB.DT_GetArtistMBID(artistId)).Exec();
+        if (!downloading.Value(QStringLiteral("downloading")).toBool())
+            TTrackReconcile(FDB.Connection(TDbRole::Download)).ReconcileArtist(artistId);
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("DownloadQueueThread artist[") + QString::number(artistId) + QStringLiteral("] reconcile error ") + Message(e));
     }
 }
 
@@ -318,6 +361,7 @@ void TDownloadQueueThread::ArtistAlbumsDownload(const QString &artistMBID)
     if (FArtistAlbumsDownload_ArtistID == 0)
         return;
     const int artistId = FArtistAlbumsDownload_ArtistID;
+    FJobArtistID = artistId;
 
     TMBReleaseGroups groups;
     groups.SearchByArtistID(artistMBID);
@@ -428,6 +472,7 @@ void TDownloadQueueThread::AlbumDownload(const QString &value)
     if (album.IsEmpty())
         return; // the artist was unsubscribed meanwhile
     const int artistId = album.Value(QStringLiteral("id_artist")).toInt();
+    FJobArtistID = artistId;
     const QString groupMBID = album.Value(QStringLiteral("mbid_group")).toString();
     const QString title = album.Value(QStringLiteral("title")).toString();
     FAlbumID = albumId;
