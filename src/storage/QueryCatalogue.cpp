@@ -383,11 +383,13 @@ const std::vector<TNamedQuery> Catalogue = {
      "INSERT INTO Download (id_type, value) \n"
      "VALUES (:id_type, :value)"},
     {"DT_ArtistGetMBID", TDbRole::Download, "SELECT * FROM Artist WHERE id=:id"},
-    // As ST_ArtistDownloadGet, for the worker itself: the artist's discography or an album of it is queued.
+    // As ST_ArtistDownloadGet, for the worker itself: the artist's discography or an album of it is queued,
+    // besides the item done now.
     {"DT_ArtistDownloadGet", TDbRole::Download,
-     "SELECT (EXISTS (SELECT 1 FROM download WHERE download.id_type=3 AND download.value=:mbid_artist)\n"
+     "SELECT (EXISTS (SELECT 1 FROM download WHERE download.id_type=3 AND download.value=:mbid_artist AND download.id<>:except_id)\n"
      "OR\n"
-     "EXISTS (SELECT 1 FROM album, download WHERE album.id_artist=:id_artist AND download.value=CAST(album.id AS TEXT) AND download.id_type=1)) as \"downloading\""},
+     "EXISTS (SELECT 1 FROM album, download WHERE album.id_artist=:id_artist AND download.value=CAST(album.id AS TEXT) AND download.id_type=1\n"
+     "AND download.id<>:except_id)) as \"downloading\""},
     // The oldest due item of one artist (its picture, discography, concerts or an album of it).
     {"DT_DownloadSelectArtist", TDbRole::Download,
      "SELECT * FROM Download\n"

@@ -195,6 +195,10 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
             }
             continue;
         }
+        // Before the item leaves the queue: a worker killed in between does the item, and the
+        // matching, again.
+        if ((type == dtAlbum || type == dtArtistAlbums) && FJobArtistID != 0)
+            ReconcileIfArrived(FJobArtistID, id);
         try {
             TSqlQuery del = FDB.Query("DT_DownloadDel");
             del.Bind(QStringLiteral("id"), id);
@@ -203,8 +207,6 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
             WriteLog(QStringLiteral("DownloadQueueThread error ") + Message(e));
             return TLoopEnd::Error;
         }
-        if ((type == dtAlbum || type == dtArtistAlbums) && FJobArtistID != 0)
-            ReconcileIfArrived(FJobArtistID);
     }
 }
 
@@ -222,13 +224,16 @@ TSqlQuery TDownloadQueueThread::WatchedItem(const QString &now)
     return TSqlQuery(FDB.Connection(TDbRole::Download), QStringLiteral("DT_None"));
 }
 
-void TDownloadQueueThread::ReconcileIfArrived(int artistId)
+void TDownloadQueueThread::ReconcileIfArrived(int artistId, int doneItemId)
 {
     // The artist's files imported by their tags are matched to its discography as soon as the last of
     // its albums is in; a failure leaves them for the identification's next pass.
     try {
         TSqlQuery downloading = FDB.Query("DT_ArtistDownloadGet");
-        downloading.Bind(QStringLiteral("id_artist"), artistId).Bind(QStringLiteral("mbid_artist"), FDB.DT_GetArtistMBID(artistId)).Exec();
+        downloading.Bind(QStringLiteral("id_artist"), artistId)
+            .Bind(QStringLiteral("mbid_artist"), FDB.DT_GetArtistMBID(artistId))
+            .Bind(QStringLiteral("except_id"), doneItemId)
+            .Exec();
         if (!downloading.Value(QStringLiteral("downloading")).toBool())
             TTrackReconcile(FDB.Connection(TDbRole::Download)).ReconcileArtist(artistId);
     } catch (const std::exception &e) {

@@ -37,8 +37,9 @@ private:
     TLoopEnd Loop();
     // The oldest due item of an artist whose card is open; empty when none.
     TSqlQuery WatchedItem(const QString &now);
-    // Matches the artist's files imported by their tags to its discography once none of it is queued.
-    void ReconcileIfArrived(int artistId);
+    // Matches the artist's files imported by their tags to its discography once none of it is queued
+    // but the item just done.
+    void ReconcileIfArrived(int artistId, int doneItemId);
     TJobOutcome RunJob(int type, const QString &value);
     bool RowsRemain();
     // Until the earliest waiting item is due; -1 when the queue is empty.

@@ -27,8 +27,11 @@ void TTagPrefetch::Queue(const QStringList &paths)
         return;
     {
         std::lock_guard lock(FMutex);
-        for (const QString &path : paths)
-            FItems.push_back(TItem{path});
+        for (const QString &path : paths) {
+            TItem item;
+            item.Path = path;
+            FItems.push_back(std::move(item));
+        }
     }
     FChanged.notify_all();
 }

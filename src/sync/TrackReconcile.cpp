@@ -82,8 +82,12 @@ void TTrackReconcile::Move(int fromTrack, const TTrack &to)
         TSqlQuery there(FConnection, QStringLiteral("ReconcileSourceThere"),
                         QStringLiteral("SELECT TrackSources.id FROM TrackSources, Track\n"
                                        "WHERE TrackSources.stream = :stream AND Track.id = TrackSources.id_track\n"
-                                       "AND (Track.id = :to OR Track.recording_mbid = :recording) LIMIT 1"));
-        there.Bind(QStringLiteral("stream"), row.at(1)).Bind(QStringLiteral("to"), to.Id).Bind(QStringLiteral("recording"), to.Recording).Exec();
+                                       "AND (Track.id = :to OR Track.recording_mbid = :recording) AND TrackSources.id <> :id LIMIT 1"));
+        there.Bind(QStringLiteral("stream"), row.at(1))
+            .Bind(QStringLiteral("to"), to.Id)
+            .Bind(QStringLiteral("recording"), to.Recording)
+            .Bind(QStringLiteral("id"), row.at(0))
+            .Exec();
         TSqlQuery move(FConnection, QStringLiteral("ReconcileSourceMove"),
                        there.IsEmpty() ? QStringLiteral("UPDATE TrackSources SET id_track = :to WHERE id = :id")
                                        : QStringLiteral("DELETE FROM TrackSources WHERE id = :id"));
