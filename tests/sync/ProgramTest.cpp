@@ -330,7 +330,7 @@ TEST_F(ProgramTest, HostileSearchRepliesCostBoundedMemoryAndTimeAndTheirFilesAre
     EXPECT_LT(cost.CpuSeconds, 10.0) << "CPU " << cost.CpuSeconds << " s";
     RecordProperty("PeakRssMb", int(cost.PeakRssMb));
     RecordProperty("CpuMs", int(cost.CpuSeconds * 1000));
-    EXPECT_EQ(Sources(), "B <- Bomb/b.mp3 | D <- Deep/d.mp3 | H <- Huge/h.mp3 | Song 1 <- Artist A/Song 1.mp3 | "
+    EXPECT_EQ(Sources(), "Song 1 <- Artist A/Song 1.mp3 | B <- Bomb/b.mp3 | D <- Deep/d.mp3 | H <- Huge/h.mp3 | "
                          "Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
     EXPECT_EQ(Query("SELECT group_concat(name, ', ') FROM (SELECT name FROM Artist WHERE awaiting_mbid = 1 ORDER BY name)"),
               "Bomb, Deep, Huge");
@@ -358,4 +358,5 @@ TEST_F(ProgramTest, SigtermWhileAHugeFileIsReadKeepsTheFilesReadAndTheWindowStat
     const QStringList log = Log();
     EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("FormClose error"); }))
         << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Close application")) << log.join('\n').toStdString();
 }
