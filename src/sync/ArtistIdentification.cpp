@@ -10,17 +10,7 @@
 #include "support/Log.h"
 #include "sync/TrackImport.h"
 #include "sync/TrackReconcile.h"
-
-namespace {
-
-QString Message(const std::exception &e)
-{
-    if (const auto *error = dynamic_cast<const EError *>(&e))
-        return error->Message();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
+#include "sync/FailureMessage.h"
 
 TArtistIdentification::TArtistIdentification(const TSyncContext &context, QObject *parent)
     : QObject(parent), FContext(context), FWorkers(context.Ui)
@@ -50,7 +40,7 @@ void TArtistIdentification::Start()
             try {
                 reached = RunRound();
             } catch (const std::exception &e) {
-                WriteLog(QStringLiteral("ArtistIdentification error: ") + Message(e));
+                WriteLog(QStringLiteral("ArtistIdentification error: ") + FailureMessage(e));
             }
             FRunning = false;
             // An artist added while this round was ending found it still running and started nobody.
@@ -159,11 +149,11 @@ TArtistIdentification::TOutcome TArtistIdentification::IdentifyOne(int artistId,
                              + QStringLiteral(" AND artist:") + MusicBrainzQuoted(name.left(MaxQueryTagLength)));
     } catch (const std::exception &e) {
         if (IsServiceUnreachable(e)) {
-            WriteLog(QStringLiteral("MusicBrainz unreachable, identification waits for the next pass: ") + Message(e));
+            WriteLog(QStringLiteral("MusicBrainz unreachable, identification waits for the next pass: ") + FailureMessage(e));
             return TOutcome::Unreachable;
         }
         // Refused for this artist alone: it stays waiting and is tried again on the next pass.
-        WriteLog(QStringLiteral("Artist ") + name + QStringLiteral(" identification error: ") + Message(e));
+        WriteLog(QStringLiteral("Artist ") + name + QStringLiteral(" identification error: ") + FailureMessage(e));
         return TOutcome::Skipped;
     }
     if (mb.Recordings.Count() > 0 && mb.Recordings.GetRecording(0).Score == 100)

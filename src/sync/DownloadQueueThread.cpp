@@ -19,6 +19,7 @@
 #include "support/Paths.h"
 #include "sync/DownloadQueue.h"
 #include "sync/TrackReconcile.h"
+#include "sync/FailureMessage.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -39,12 +40,6 @@ public:
     using EError::EError;
 };
 
-QString Message(const std::exception &e)
-{
-    if (const auto *error = dynamic_cast<const EError *>(&e))
-        return error->Message();
-    return QString::fromUtf8(e.what());
-}
 
 // Through a temporary file renamed at the end: a write cut short never replaces or leaves a picture.
 void WriteFile(const QString &path, const QByteArray &data)
@@ -172,7 +167,7 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
             value = item.Value(QStringLiteral("value")).toString();
             failures = item.Value(QStringLiteral("failures")).toInt();
         } catch (const std::exception &e) {
-            WriteLog(QStringLiteral("DownloadQueueThread DT_DownloadSelect error ") + Message(e));
+            WriteLog(QStringLiteral("DownloadQueueThread DT_DownloadSelect error ") + FailureMessage(e));
             Clock().Sleep(RetryPauseMs);
             continue;
         }
@@ -190,7 +185,7 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
             try {
                 PostponeItem(id, failures);
             } catch (const std::exception &e) {
-                WriteLog(QStringLiteral("DownloadQueueThread error ") + Message(e));
+                WriteLog(QStringLiteral("DownloadQueueThread error ") + FailureMessage(e));
                 return TLoopEnd::Error;
             }
             continue;
@@ -204,7 +199,7 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
             del.Bind(QStringLiteral("id"), id);
             ExecSQLWaitIfLocked(del);
         } catch (const std::exception &e) {
-            WriteLog(QStringLiteral("DownloadQueueThread error ") + Message(e));
+            WriteLog(QStringLiteral("DownloadQueueThread error ") + FailureMessage(e));
             return TLoopEnd::Error;
         }
     }
@@ -237,7 +232,7 @@ void TDownloadQueueThread::ReconcileIfArrived(int artistId, int doneItemId)
         if (!downloading.Value(QStringLiteral("downloading")).toBool())
             TTrackReconcile(FDB.Connection(TDbRole::Download)).ReconcileArtist(artistId);
     } catch (const std::exception &e) {
-        WriteLog(QStringLiteral("DownloadQueueThread artist[") + QString::number(artistId) + QStringLiteral("] reconcile error ") + Message(e));
+        WriteLog(QStringLiteral("DownloadQueueThread artist[") + QString::number(artistId) + QStringLiteral("] reconcile error ") + FailureMessage(e));
     }
 }
 
@@ -299,7 +294,7 @@ TDownloadQueueThread::TJobOutcome TDownloadQueueThread::RunJob(int type, const Q
         // Only a reply that says the thing does not exist drops the item.
         return IsGoneFailure(e) ? TJobOutcome::Done : TJobOutcome::Retry;
     } catch (const std::exception &e) {
-        WriteLog(failure + Message(e));
+        WriteLog(failure + FailureMessage(e));
         return TJobOutcome::Retry;
     }
 }
@@ -490,7 +485,7 @@ void TDownloadQueueThread::AlbumDownload(const QString &value)
         throw;
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("DownloadQueueThread artist album[") + QString::number(albumId) + QStringLiteral("] cover error: ")
-                 + Message(e));
+                 + FailureMessage(e));
     }
 
     // An album built from the tags of files has no release group to ask for.
