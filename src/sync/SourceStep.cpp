@@ -42,9 +42,9 @@ bool RunSourceStep(TSourceSynchState &state, bool forced, const std::function<bo
     try {
         HandBack(&state, [&] { state.SynchBegin(); });
         TStatusReporter status(state);
-        const bool downloadPending = work(status);
+        const bool incomplete = work(status);
         WriteLog(name + QStringLiteral(" end"));
-        state.SetSynchSuccessSave(!downloadPending);
+        state.SetSynchSuccessSave(!incomplete);
         HandBack(&state, [&] { state.SynchSuccess(); });
     } catch (const std::exception &e) {
         const QString message = FailureMessage(e);
