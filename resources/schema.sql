@@ -17,7 +17,7 @@ CREATE TABLE Artist (
   mbid TEXT,
   date_added TEXT,
   name_folded TEXT,
-  -- 1: imported by name while MusicBrainz could not be reached; identified when it answers again.
+  -- 1: imported by its tags and waiting for its identification; 2: identified and its files wait for its discography.
   awaiting_mbid INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX Artist_mbid ON Artist (mbid);
 CREATE INDEX Artist_name ON Artist (name);

@@ -1,17 +1,16 @@
 // The local-files synchronisation on a generated corpus of real MP3 and FLAC files (warm cache):
 //   BM_StatFloor   walking the corpus with one lstat per file, the file system's own floor;
 //   BM_Rescan      a run where every file is known already: no tag is read, nothing is asked;
-//   BM_FirstImport every file new: tags read, a MusicBrainz search each (a loopback fake that answers
-//                  at once with no recording, so every file takes the by-name path and is written).
-// The request spacing of MusicBrainz is 0 here (a clock that does not wait), for this benchmark only.
+//   BM_FirstImport every file new: tags read, every file written by its tags (the import asks no web
+//                  service; its artists' identification runs afterwards, measured by bench_first_import);
+//   BM_HugeNonAudioFile ten files and 2 GB of zeros named .mp3: the run's time and the longest wait of
+//                  another writer meanwhile.
 // Corpus: $TUNELARK_BENCH_FILES files (default 10,000) in $TUNELARK_BENCH_CORPUS, or in
 // /tmp/tunelark-sync-corpus (another size: with "-<files>" appended); made once, kept between runs.
 
 #include "SyncCorpus.h"
 
 #include "storage/DB.h"
-#include "support/Clock.h"
-#include "support/Endpoints.h"
 #include "support/Log.h"
 #include "sync/LocalFilesSync.h"
 #include "sync/SourceStep.h"
@@ -19,20 +18,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <httplib.h>
 #include <sys/stat.h>
+#include <atomic>
 #include <thread>
 
 namespace {
-
-class TNoWaitClock : public TClock {
-public:
-    void Sleep(qint64) override {}
-};
 
 QString gCorpus;
 int gFiles = 0;
@@ -140,25 +136,63 @@ void BM_FirstImport(benchmark::State &state)
 }
 BENCHMARK(BM_FirstImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The first import with MusicBrainz unreachable (a closed loopback port): one failed search, then
-// every file by its tags.
-void BM_FirstImportOffline(benchmark::State &state)
+// A folder of ten good files and a 2 GB file of zeros named .mp3 (sparse): how long the run takes, and the
+// longest another writer waits for the library meanwhile (a writer on its own connection trying every
+// 5 ms, with a 10 s busy time-out).
+void BM_HugeNonAudioFile(benchmark::State &state)
 {
-    QFile endpoints(gWork->filePath("endpoints-offline"));
-    endpoints.open(QIODevice::WriteOnly);
-    endpoints.write("musicbrainz=http://127.0.0.1:1\n");
-    endpoints.close();
-    const QByteArray previous = qgetenv("TUNELARK_ENDPOINTS");
-    qputenv("TUNELARK_ENDPOINTS", QFile::encodeName(endpoints.fileName()));
-    ReloadEndpoints();
-    const int sources = TimedFirstImports(state, "offline");
-    qputenv("TUNELARK_ENDPOINTS", previous);
-    ReloadEndpoints();
-    if (sources != gFiles)
-        state.SkipWithError("not every file was imported");
-    state.counters["files/s"] = benchmark::Counter(gFiles, benchmark::Counter::kIsIterationInvariantRate);
+    const QString folder = gWork->filePath("huge");
+    QDir().mkpath(folder);
+    {
+        QFile huge(folder + "/huge.mp3");
+        huge.open(QIODevice::WriteOnly);
+        huge.resize(2LL * 1024 * 1024 * 1024);
+    }
+    int copied = 0;
+    for (QDirIterator it(gCorpus, {"*.mp3"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext() && copied < 10; ++copied)
+        QFile::copy(it.next(), folder + QStringLiteral("/a%1.mp3").arg(copied, 2, 10, QLatin1Char('0')));
+    qint64 longestWaitMs = 0;
+    int sources = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = std::make_unique<TDB>(FreshLibrary("huge-library"));
+        db->Connect();
+        std::atomic<bool> done{false};
+        std::atomic<qint64> longest{0};
+        std::thread writer([&] {
+            TSqlConnection other("writer", db->DatabasePath(), TSqlConnection::TOptions{true, true, false, 10000});
+            while (!done) {
+                QElapsedTimer wait;
+                wait.start();
+                try {
+                    other.ExecDirect("INSERT INTO Settings (key, value) VALUES ('probe', 1); DELETE FROM Settings WHERE key = 'probe'");
+                } catch (const std::exception &) {
+                }
+                longest = std::max(longest.load(), wait.elapsed());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        state.ResumeTiming();
+        {
+            TSyncContext context;
+            context.DB = db.get();
+            TSourceSynchState source(*db, QStringLiteral("LocalFilesSynch"), QStringLiteral("LocalFiles synchronization audios"), false);
+            TStatusReporter status(source);
+            TLocalFilesSync(context, source, status).Run({folder});
+        }
+        state.PauseTiming();
+        done = true;
+        writer.join();
+        longestWaitMs = longest.load();
+        sources = Sources(*db);
+        db.reset();
+        state.ResumeTiming();
+    }
+    QDir(folder).removeRecursively();
+    state.counters["files_in"] = sources;
+    state.counters["longest_writer_wait_ms"] = double(longestWaitMs);
 }
-BENCHMARK(BM_FirstImportOffline)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HugeNonAudioFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
@@ -178,42 +212,11 @@ int main(int argc, char **argv)
     gFiles = EnsureCorpus(gCorpus, shape);
     std::fprintf(stderr, "%d files\n", gFiles);
 
-    // MusicBrainz on loopback, answering every recording search at once with no recording.
-    httplib::Server server;
-    // The reply goes out in two writes (head, body): without NODELAY the body waits for the client's
-    // delayed ACK on a kept-alive connection, 40 ms a request. Real services send with NODELAY.
-    server.set_tcp_nodelay(true);
-    // And keeps the connection for many requests (a web server's usual thousand), not five.
-    server.set_keep_alive_max_count(1000);
-    // A real service compresses on its own machine; here it would spend our two cores on it.
-    server.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &) {
-        const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server.Get("/ws/2/recording/", [](const httplib::Request &, httplib::Response &res) {
-        res.set_content(R"(<?xml version="1.0" encoding="UTF-8"?><metadata xmlns="http://musicbrainz.org/ns/mmd-2.0#">)"
-                        R"(<recording-list count="0" offset="0"/></metadata>)",
-                        "application/xml");
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serverThread([&] { server.listen_after_bind(); });
-    QFile endpoints(work.filePath("endpoints"));
-    endpoints.open(QIODevice::WriteOnly);
-    endpoints.write("musicbrainz=http://127.0.0.1:" + QByteArray::number(port) + "\n");
-    endpoints.close();
-    qputenv("TUNELARK_ENDPOINTS", QFile::encodeName(endpoints.fileName()));
-    ReloadEndpoints();
-    TNoWaitClock clock;
-    SetClock(&clock);
-
     // Warm the page cache.
     StatWalk(QFile::encodeName(gCorpus));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    SetClock(nullptr);
-    server.stop();
-    serverThread.join();
     return 0;
 }

@@ -11,9 +11,10 @@ const std::vector<TNamedQuery> Catalogue = {
     {"ArtistAdd", TDbRole::Main,
      "INSERT INTO Artist (NAME, MBID, date_added, name_folded) \n"
      "VALUES (:NAME, :MBID, :date_added, tl_fold(:NAME))"},
+    // The downloading mark: the discography is queued, or the artist waits for its identification.
     {"ArtistSelect", TDbRole::Main,
      "SELECT *,\n"
-     "(SELECT id FROM download WHERE Download.value=Artist.mbid AND Download.id_type = 3 ) IS NOT null AS \"download\" \n"
+     "((SELECT id FROM download WHERE Download.value=Artist.mbid AND Download.id_type = 3 ) IS NOT null OR awaiting_mbid = 1) AS \"download\" \n"
      "FROM Artist\n"
      "ORDER BY name COLLATE NOCASE"},
     {"BioGet", TDbRole::Main, "SELECT * FROM Bio WHERE id_artist=:id_artist"},
@@ -226,12 +227,15 @@ const std::vector<TNamedQuery> Catalogue = {
      "FROM Artist\n"
      "WHERE \n"
      "mbid=:mbid;"},
+    // Two spellings of one name ("Кино", "КИНО") are one artist.
     {"ST_ArtistGetByName", TDbRole::Sync,
      "SELECT * FROM Artist\n"
      "WHERE \n"
-     "name = :name;"},
-    {"ST_ArtistSetMBID", TDbRole::Sync, "UPDATE Artist SET mbid=:mbid, awaiting_mbid=0 WHERE id=:id"},
-    // Artists imported by name while MusicBrainz could not be reached, identified on a later run.
+     "name_folded = tl_fold(:name)\n"
+     "ORDER BY id;"},
+    // Identified: its files imported by their tags wait for the discography (awaiting_mbid 2).
+    {"ST_ArtistSetMBID", TDbRole::Sync, "UPDATE Artist SET mbid=:mbid, awaiting_mbid=2 WHERE id=:id"},
+    // awaiting_mbid: 1 the artist waits for its identification, 2 its files wait for its discography, 0 neither.
     {"ST_ArtistAwaitMBID", TDbRole::Sync, "UPDATE Artist SET awaiting_mbid=:awaiting WHERE id=:id AND mbid IS NULL"},
     {"ST_ArtistsAwaitingMBID", TDbRole::Sync,
      "SELECT id, name,\n"
@@ -239,8 +243,10 @@ const std::vector<TNamedQuery> Catalogue = {
      " WHERE Album.id_artist=Artist.id AND AlbumRelease.id_album=Album.id AND Track.id_album_release=AlbumRelease.id\n"
      " ORDER BY Track.id LIMIT 1) AS title\n"
      "FROM Artist\n"
-     "WHERE awaiting_mbid=1\n"
-     "ORDER BY id"},
+     "WHERE awaiting_mbid=1 AND id > :after\n"
+     "ORDER BY id LIMIT 1"},
+    {"ST_ArtistsAwaitingCount", TDbRole::Sync, "SELECT count(*) AS waiting FROM Artist WHERE awaiting_mbid=1 AND id > :after"},
+    {"ST_ArtistsAwaitingDiscography", TDbRole::Sync, "SELECT id, mbid FROM Artist WHERE awaiting_mbid=2 ORDER BY id"},
     {"ST_AlbumAndAlbumReleaseAdd", TDbRole::Sync,
      "/*add Album*/\n"
      "INSERT INTO Album (id_artist, title, date, id_type) values (:id_artist, :title, :date, 1);\n"
@@ -377,6 +383,21 @@ const std::vector<TNamedQuery> Catalogue = {
      "INSERT INTO Download (id_type, value) \n"
      "VALUES (:id_type, :value)"},
     {"DT_ArtistGetMBID", TDbRole::Download, "SELECT * FROM Artist WHERE id=:id"},
+    // As ST_ArtistDownloadGet, for the worker itself: the artist's discography or an album of it is queued,
+    // besides the item done now.
+    {"DT_ArtistDownloadGet", TDbRole::Download,
+     "SELECT (EXISTS (SELECT 1 FROM download WHERE download.id_type=3 AND download.value=:mbid_artist AND download.id<>:except_id)\n"
+     "OR\n"
+     "EXISTS (SELECT 1 FROM album, download WHERE album.id_artist=:id_artist AND download.value=CAST(album.id AS TEXT) AND download.id_type=1\n"
+     "AND download.id<>:except_id)) as \"downloading\""},
+    // The oldest due item of one artist (its picture, discography, concerts or an album of it).
+    {"DT_DownloadSelectArtist", TDbRole::Download,
+     "SELECT * FROM Download\n"
+     "WHERE (retry_at IS NULL OR retry_at <= :now) AND (\n"
+     "(id_type IN (2, 3) AND value = :mbid_artist) OR\n"
+     "(id_type = 0 AND value = CAST(:id_artist AS TEXT)) OR\n"
+     "(id_type = 1 AND value IN (SELECT CAST(id AS TEXT) FROM Album WHERE id_artist = :id_artist)))\n"
+     "ORDER BY id LIMIT 1"},
 
     // SearchThread: the search worker
     {"SRT_ArtistSearch", TDbRole::Search, "SELECT * FROM Artist WHERE name LIKE :q"},

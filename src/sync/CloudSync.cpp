@@ -3,6 +3,7 @@
 #include "services/AccountTokens.h"
 #include "storage/DB.h"
 #include "support/Errors.h"
+#include "support/Log.h"
 #include "sync/FileList.h"
 #include "sync/RemoteTagReader.h"
 #include "sync/SourceStep.h"
@@ -33,7 +34,7 @@ bool TCloudSync::IsAudioFile(const QString &name)
 
 bool TCloudSync::Run(const QStringList &folders, const QStringList &ids)
 {
-    FDownloadPending = false;
+    FSkipped = 0;
     // Every known stream at once: a file already imported costs neither a query nor a download.
     FKnown.clear();
     TSqlQuery streams(FContext.DB->Connection(TDbRole::Sync), QStringLiteral("ST_SourceStreams"),
@@ -49,7 +50,7 @@ bool TCloudSync::Run(const QStringList &folders, const QStringList &ids)
             WalkChosen(folders.at(i), i < ids.size() ? ids.at(i) : QString());
     }
     FImport.Flush();
-    return FDownloadPending;
+    return FSkipped > 0;
 }
 
 bool TCloudSync::StopRequested() const
@@ -72,6 +73,12 @@ void TCloudSync::ImportFile(const QString &stream, const QString &url)
     const TRemoteTags tags = TRemoteTagReader::Read(url);
     FBytesRead += tags.BytesRead;
     ++FFilesRead;
+    if (!tags.Opened && tags.RefusedStatus != 0) {
+        ++FSkipped;
+        WriteLog(FState.LogName() + QStringLiteral(" skip ") + stream + QStringLiteral(": HTTP ") + QString::number(tags.RefusedStatus)
+                 + QStringLiteral("; tried again on the next pass"));
+        return;
+    }
     if (!tags.Opened || (tags.Artist.isEmpty() && tags.Title.isEmpty()))
         return;
     TImportItem item;
@@ -83,9 +90,6 @@ void TCloudSync::ImportFile(const QString &stream, const QString &url)
     item.Time = int(tags.DurationMs / 1000);
     item.Stream = stream;
     item.SourceKind = FSourceKind;
-    bool added = false;
-    if (FImport.ImportOrSkip(item, FState.LogName(), &added))
-        FDownloadPending = true;
-    if (added)
-        FKnown.insert(stream);
+    FImport.ImportTrack(item);
+    FKnown.insert(stream);
 }

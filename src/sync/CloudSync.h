@@ -20,7 +20,8 @@ public:
     virtual ~TCloudSync() = default;
 
     // Walks each chosen folder in order (ids: Google's identifier paths), or the whole drive when none
-    // is chosen. Returns DownloadPending; raises on failures that end the run.
+    // is chosen. Returns true when the run is not complete: a file whose reply refused it is tried
+    // again on the next pass. Raises on failures that end the run.
     bool Run(const QStringList &folders, const QStringList &ids = {});
 
     // What the run cost (benchmarks and tests).
@@ -38,8 +39,8 @@ protected:
     void ShowFolder(const QString &name);
     void ShowFile(const QString &name);
     bool Known(const QString &stream) const { return FKnown.contains(stream); }
-    // Reads the tags behind url and imports the file unless it cannot be read or has neither artist
-    // nor title.
+    // Reads the tags behind url and imports the file unless it is no media or has neither artist nor
+    // title; a refused reply skips it until the next pass.
     void ImportFile(const QString &stream, const QString &url);
 
     TSyncContext FContext;
@@ -51,7 +52,7 @@ private:
     int FSourceKind;
     TTrackImport FImport;
     QSet<QString> FKnown;
-    bool FDownloadPending = false;
+    int FSkipped = 0;
     qint64 FBytesRead = 0;
     int FFilesRead = 0;
 };

@@ -7,19 +7,9 @@
 #include "support/Geo.h"
 #include "support/Log.h"
 #include "sync/DiscographySync.h"
+#include "sync/FailureMessage.h"
 
 #include <QSet>
-
-namespace {
-
-QString Message(const std::exception &e)
-{
-    if (const auto *error = dynamic_cast<const EError *>(&e))
-        return error->Message();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
 
 TConcertSync::TConcertSync(const TSyncContext &context) : FContext(context)
 {
@@ -42,7 +32,7 @@ void TConcertSync::Run()
             }
         }
     } catch (const std::exception &e) {
-        WriteLog(QStringLiteral("BandsInTownSynch error: ") + Message(e));
+        WriteLog(QStringLiteral("BandsInTownSynch error: ") + FailureMessage(e));
     }
     const bool isNew = FNew;
     const bool updated = FUpdated;
@@ -70,10 +60,10 @@ bool TConcertSync::SyncArtist(int artistId, const QString &mbid, const QString &
                 events.LookupByArtistName(name);
             } catch (const std::exception &e) {
                 if (IsServiceUnreachable(e)) {
-                    WriteLog(prefix + QStringLiteral(" error: ") + Message(e));
+                    WriteLog(prefix + QStringLiteral(" error: ") + FailureMessage(e));
                     return TByName::Unreachable;
                 }
-                WriteLog(prefix + QStringLiteral(" lookup by Artist name error: ") + Message(e));
+                WriteLog(prefix + QStringLiteral(" lookup by Artist name error: ") + FailureMessage(e));
                 db.ST_EventLastUpdateSave(LastEventKey(concertsUpdate), 2, artistId);
                 return TByName::Failed;
             }
@@ -97,7 +87,7 @@ bool TConcertSync::SyncArtist(int artistId, const QString &mbid, const QString &
                 if (found != TByName::Found)
                     return found != TByName::Unreachable;
             } catch (const std::exception &e) {
-                WriteLog(prefix + QStringLiteral(" error: ") + Message(e));
+                WriteLog(prefix + QStringLiteral(" error: ") + FailureMessage(e));
                 return !IsServiceUnreachable(e);
             }
         }
@@ -143,7 +133,7 @@ bool TConcertSync::SyncArtist(int artistId, const QString &mbid, const QString &
         }
         db.ST_EventLastUpdateSave(LastEventKey(concertsUpdate), 2, artistId);
     } catch (const std::exception &e) {
-        WriteLog(prefix + QStringLiteral(" synchronization error: ") + Message(e));
+        WriteLog(prefix + QStringLiteral(" synchronization error: ") + FailureMessage(e));
     }
     return true;
 }

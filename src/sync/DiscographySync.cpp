@@ -1,12 +1,14 @@
 #include "sync/DiscographySync.h"
 
 #include "services/MusicBrainz.h"
+#include "services/MusicBrainzGate.h"
 #include "services/ServiceHttp.h"
 #include "storage/DB.h"
 #include "storage/ExecSQLWaitIfLocked.h"
 #include "support/Clock.h"
 #include "support/Log.h"
 #include "sync/DownloadQueue.h"
+#include "sync/TrackReconcile.h"
 
 #include <QSet>
 
@@ -36,6 +38,8 @@ TDiscographySync::TDiscographySync(const TSyncContext &context) : FContext(conte
 
 void TDiscographySync::Run()
 {
+    // The weekly look waits at the MusicBrainz gate behind everything the user and the import ask for.
+    TMusicBrainzPriorityScope priority(TMusicBrainzPriority::Background);
     FNew = false;
     FUpdated = false;
     TDB &db = *FContext.DB;
@@ -132,15 +136,32 @@ void TDiscographySync::DeleteVanished(int artistId, const QString &prefix, const
     TDB &db = *FContext.DB;
     TSqlQuery stored = db.Query("ST_AlbumsSelect");
     stored.Bind(QStringLiteral("id_artist"), artistId).Exec();
+    QSet<int> vanished;
     for (int i = 0; i < stored.RowCount(); ++i) {
-        const QString group = stored.Rows().Value(i, QStringLiteral("mbid_group")).toString();
-        if (official.contains(group))
+        if (!official.contains(stored.Rows().Value(i, QStringLiteral("mbid_group")).toString()))
+            vanished.insert(stored.Rows().Value(i, QStringLiteral("id")).toInt());
+    }
+    TTrackReconcile reconcile(db.Connection(TDbRole::Sync));
+    for (int i = 0; i < stored.RowCount(); ++i) {
+        const int albumId = stored.Rows().Value(i, QStringLiteral("id")).toInt();
+        if (!vanished.contains(albumId))
             continue;
-        WriteLog(prefix + QStringLiteral("delete album: ") + stored.Rows().Value(i, QStringLiteral("title")).toString()
-                 + QStringLiteral(" [") + group + u']');
-        TSqlQuery del = db.Query("ST_AlbumDel");
-        del.Bind(QStringLiteral("id_album"), stored.Rows().Value(i, QStringLiteral("id")));
-        ExecSQLWaitIfLocked(del);
+        const QString title = stored.Rows().Value(i, QStringLiteral("title")).toString();
+        const QString group = stored.Rows().Value(i, QStringLiteral("mbid_group")).toString();
+        // An album that holds the user's files, pinned sources or playlist entries is not deleted with
+        // them (a merged or renumbered release group): they move to the same titles of the
+        // discography, or the album stays until they can.
+        if (reconcile.HoldsUserThings(albumId)) {
+            if (!reconcile.RescueAlbum(artistId, albumId, vanished)) {
+                WriteLog(prefix + QStringLiteral("keep album: ") + title + QStringLiteral(" [") + group + QStringLiteral("]: it holds the user's tracks"));
+                continue;
+            }
+        } else {
+            TSqlQuery del = db.Query("ST_AlbumDel");
+            del.Bind(QStringLiteral("id_album"), albumId);
+            ExecSQLWaitIfLocked(del);
+        }
+        WriteLog(prefix + QStringLiteral("delete album: ") + title + QStringLiteral(" [") + group + u']');
         FUpdated = true;
     }
 }

@@ -22,6 +22,25 @@ void TDownloadQueue::Add(TDownloadQueueType type, const QString &value)
     query.Bind(QStringLiteral("id_type"), static_cast<int>(type)).Bind(QStringLiteral("value"), value).Exec();
 }
 
+void TDownloadQueue::WatchArtist(int artistId)
+{
+    // Two open cards of one artist watch it twice.
+    std::lock_guard lock(FWatchedMutex);
+    FWatched.prepend(artistId);
+}
+
+void TDownloadQueue::UnwatchArtist(int artistId)
+{
+    std::lock_guard lock(FWatchedMutex);
+    FWatched.removeOne(artistId);
+}
+
+QList<int> TDownloadQueue::WatchedArtists() const
+{
+    std::lock_guard lock(FWatchedMutex);
+    return FWatched;
+}
+
 bool TDownloadQueue::Claim()
 {
     bool expected = false;

@@ -3,8 +3,10 @@
 #include "sync/SyncContext.h"
 #include "sync/WorkerThreads.h"
 
+#include <QList>
 #include <QString>
 #include <atomic>
+#include <mutex>
 
 // Codes of Download.id_type.
 enum TDownloadQueueType { dtArtistImage = 0, dtAlbum = 1, dtConcerts = 2, dtArtistAlbums = 3 };
@@ -28,6 +30,13 @@ public:
     // A worker runs.
     bool DownloadNow() const { return FDownloadNow.load(); }
 
+    // The artists whose cards the user has open: their items go before the others, and their
+    // MusicBrainz requests at the user's priority. Callable from any thread; a card watches its artist
+    // while it is open.
+    void WatchArtist(int artistId);
+    void UnwatchArtist(int artistId);
+    QList<int> WatchedArtists() const;
+
     const TSyncContext &Context() const { return FContext; }
     // Waits until no worker runs (processing events meanwhile on the user-interface thread, which
     // the worker hands its results to). False on time-out.
@@ -44,5 +53,7 @@ private:
     TSyncContext FContext;
     std::atomic<bool> FDownloadNow{false};
     std::atomic<bool> FStopping{false};
+    mutable std::mutex FWatchedMutex;
+    QList<int> FWatched; // latest first
     TWorkerThreads FWorkers;
 };

@@ -4,6 +4,7 @@
 #include "services/BandsInTown.h"
 #include "services/LastFM.h"
 #include "services/MusicBrainz.h"
+#include "services/MusicBrainzGate.h"
 #include "services/ServiceErrors.h"
 #include "services/ServiceHttp.h"
 #include "storage/DB.h"
@@ -17,6 +18,8 @@
 #include "support/Log.h"
 #include "support/Paths.h"
 #include "sync/DownloadQueue.h"
+#include "sync/TrackReconcile.h"
+#include "sync/FailureMessage.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -37,12 +40,6 @@ public:
     using EError::EError;
 };
 
-QString Message(const std::exception &e)
-{
-    if (const auto *error = dynamic_cast<const EError *>(&e))
-        return error->Message();
-    return QString::fromUtf8(e.what());
-}
 
 // Through a temporary file renamed at the end: a write cut short never replaces or leaves a picture.
 void WriteFile(const QString &path, const QByteArray &data)
@@ -151,8 +148,12 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
         int type = 0;
         int failures = 0;
         QString value;
+        bool watched = false;
         try {
-            const TSqlQuery item = OldestItem(FDB, QueueTime(Clock().Now()));
+            TSqlQuery item = WatchedItem(QueueTime(Clock().Now()));
+            watched = !item.IsEmpty();
+            if (!watched)
+                item = OldestItem(FDB, QueueTime(Clock().Now()));
             if (item.IsEmpty()) {
                 // Only items waiting after a failure, or none at all.
                 const qint64 wait = MsUntilNextRetry();
@@ -166,30 +167,72 @@ TDownloadQueueThread::TLoopEnd TDownloadQueueThread::Loop()
             value = item.Value(QStringLiteral("value")).toString();
             failures = item.Value(QStringLiteral("failures")).toInt();
         } catch (const std::exception &e) {
-            WriteLog(QStringLiteral("DownloadQueueThread DT_DownloadSelect error ") + Message(e));
+            WriteLog(QStringLiteral("DownloadQueueThread DT_DownloadSelect error ") + FailureMessage(e));
             Clock().Sleep(RetryPauseMs);
             continue;
         }
         if (id == 0)
             return TLoopEnd::IdZero;
-        if (RunJob(type, value) == TJobOutcome::Retry) {
+        FJobArtistID = 0;
+        TJobOutcome outcome;
+        {
+            // What the user looks at goes first at the MusicBrainz gate too.
+            TMusicBrainzPriorityScope priority(watched ? TMusicBrainzPriority::User : TMusicBrainzPriority::Background);
+            outcome = RunJob(type, value);
+        }
+        if (outcome == TJobOutcome::Retry) {
             // The items behind it go on meanwhile.
             try {
                 PostponeItem(id, failures);
             } catch (const std::exception &e) {
-                WriteLog(QStringLiteral("DownloadQueueThread error ") + Message(e));
+                WriteLog(QStringLiteral("DownloadQueueThread error ") + FailureMessage(e));
                 return TLoopEnd::Error;
             }
             continue;
         }
+        // Before the item leaves the queue: a worker killed in between does the item, and the
+        // matching, again.
+        if ((type == dtAlbum || type == dtArtistAlbums) && FJobArtistID != 0)
+            ReconcileIfArrived(FJobArtistID, id);
         try {
             TSqlQuery del = FDB.Query("DT_DownloadDel");
             del.Bind(QStringLiteral("id"), id);
             ExecSQLWaitIfLocked(del);
         } catch (const std::exception &e) {
-            WriteLog(QStringLiteral("DownloadQueueThread error ") + Message(e));
+            WriteLog(QStringLiteral("DownloadQueueThread error ") + FailureMessage(e));
             return TLoopEnd::Error;
         }
+    }
+}
+
+TSqlQuery TDownloadQueueThread::WatchedItem(const QString &now)
+{
+    for (const int artistId : FOwner.WatchedArtists()) {
+        TSqlQuery item = FDB.Query("DT_DownloadSelectArtist");
+        item.Bind(QStringLiteral("now"), now)
+            .Bind(QStringLiteral("id_artist"), artistId)
+            .Bind(QStringLiteral("mbid_artist"), FDB.DT_GetArtistMBID(artistId))
+            .Exec();
+        if (!item.IsEmpty())
+            return item;
+    }
+    return TSqlQuery(FDB.Connection(TDbRole::Download), QStringLiteral("DT_None"));
+}
+
+void TDownloadQueueThread::ReconcileIfArrived(int artistId, int doneItemId)
+{
+    // The artist's files imported by their tags are matched to its discography as soon as the last of
+    // its albums is in; a failure leaves them for the identification's next pass.
+    try {
+        TSqlQuery downloading = FDB.Query("DT_ArtistDownloadGet");
+        downloading.Bind(QStringLiteral("id_artist"), artistId)
+            .Bind(QStringLiteral("mbid_artist"), FDB.DT_GetArtistMBID(artistId))
+            .Bind(QStringLiteral("except_id"), doneItemId)
+            .Exec();
+        if (!downloading.Value(QStringLiteral("downloading")).toBool())
+            TTrackReconcile(FDB.Connection(TDbRole::Download)).ReconcileArtist(artistId);
+    } catch (const std::exception &e) {
+        WriteLog(QStringLiteral("DownloadQueueThread artist[") + QString::number(artistId) + QStringLiteral("] reconcile error ") + FailureMessage(e));
     }
 }
 
@@ -251,7 +294,7 @@ TDownloadQueueThread::TJobOutcome TDownloadQueueThread::RunJob(int type, const Q
         // Only a reply that says the thing does not exist drops the item.
         return IsGoneFailure(e) ? TJobOutcome::Done : TJobOutcome::Retry;
     } catch (const std::exception &e) {
-        WriteLog(failure + Message(e));
+        WriteLog(failure + FailureMessage(e));
         return TJobOutcome::Retry;
     }
 }
@@ -318,6 +361,7 @@ void TDownloadQueueThread::ArtistAlbumsDownload(const QString &artistMBID)
     if (FArtistAlbumsDownload_ArtistID == 0)
         return;
     const int artistId = FArtistAlbumsDownload_ArtistID;
+    FJobArtistID = artistId;
 
     TMBReleaseGroups groups;
     groups.SearchByArtistID(artistMBID);
@@ -428,6 +472,7 @@ void TDownloadQueueThread::AlbumDownload(const QString &value)
     if (album.IsEmpty())
         return; // the artist was unsubscribed meanwhile
     const int artistId = album.Value(QStringLiteral("id_artist")).toInt();
+    FJobArtistID = artistId;
     const QString groupMBID = album.Value(QStringLiteral("mbid_group")).toString();
     const QString title = album.Value(QStringLiteral("title")).toString();
     FAlbumID = albumId;
@@ -440,7 +485,7 @@ void TDownloadQueueThread::AlbumDownload(const QString &value)
         throw;
     } catch (const std::exception &e) {
         WriteLog(QStringLiteral("DownloadQueueThread artist album[") + QString::number(albumId) + QStringLiteral("] cover error: ")
-                 + Message(e));
+                 + FailureMessage(e));
     }
 
     // An album built from the tags of files has no release group to ask for.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/SqlQuery.h"
 #include "sync/SyncContext.h"
 
 #include <QString>
@@ -34,6 +35,11 @@ private:
     enum class TJobOutcome { Done, Retry };
 
     TLoopEnd Loop();
+    // The oldest due item of an artist whose card is open; empty when none.
+    TSqlQuery WatchedItem(const QString &now);
+    // Matches the artist's files imported by their tags to its discography once none of it is queued
+    // but the item just done.
+    void ReconcileIfArrived(int artistId, int doneItemId);
     TJobOutcome RunJob(int type, const QString &value);
     bool RowsRemain();
     // Until the earliest waiting item is due; -1 when the queue is empty.
@@ -52,6 +58,7 @@ private:
     int FArtistID = 0;
     int FAlbumID = 0;
     QString FGroupMBID;
+    int FJobArtistID = 0; // the artist of the album or discography job just run
     bool BandsInTownSynchResultOurRegion = false;
     bool BandsInTownSynchResultAddInDB = false;
 };

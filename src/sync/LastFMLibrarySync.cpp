@@ -104,14 +104,7 @@ void TLastFMLibrarySync::Artist(const QString &user, const QString &name)
         import.FindOrAddArtist(mbid, mbName);
         return;
     }
-    TSqlQuery setMBID = db.Query("ST_ArtistSetMBID");
-    setMBID.Bind(QStringLiteral("mbid"), mbid).Bind(QStringLiteral("id"), existing);
-    ExecSQLWaitIfLocked(setMBID);
-    if (FContext.Artists)
-        FContext.HandBack([&] { FContext.Artists->ArtistDownloadQueued(existing, mbid); });
-    import.QueueDownload(dtArtistAlbums, mbid);
-    import.QueueDownload(dtArtistImage, QString::number(existing));
-    import.QueueDownload(dtConcerts, mbid);
+    import.Identify(existing, mbid);
     import.Flush();
 }
 

@@ -17,6 +17,8 @@ TLibrarySync::TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent) 
     FContext.DB = &db;
     FQueue = std::make_unique<TDownloadQueue>(FContext);
     FContext.Queue = FQueue.get();
+    FIdentification = new TArtistIdentification(FContext, this);
+    FContext.Identification = FIdentification;
     FCharts = std::make_unique<TPopularCharts>(FContext);
     FLocalFilesSynch = new TSourceSynchState(db, QString::fromLatin1(SettingsKeys::LocalFilesSynch.Key),
                                              QStringLiteral("LocalFiles synchronization audios"),
@@ -37,6 +39,7 @@ TLibrarySync::TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent) 
     FDropBoxFolders = new TDriveFolders(db, *FDropBoxSynchAudios, QString::fromLatin1(SettingsKeys::DropBoxFolders.Key), {}, this);
     FOneShots = std::make_unique<TWorkerThreads>(FContext.Ui);
     FSyncThread = std::make_unique<TSyncThread>([this] { RunPass(); }, FContext.Ui);
+    FLocalFilesThread = std::make_unique<TSyncThread>([this] { RunLocalFilesPass(); }, FContext.Ui);
     connect(FLocalFilesSynch, &TSourceSynchState::StartRequested, this, &TLibrarySync::StartLocalFilesNow);
     connect(FLastFMSynchLib, &TSourceSynchState::StartRequested, this, &TLibrarySync::StartLastFMNow);
     connect(FVKSynchAudios, &TSourceSynchState::StartRequested, this, &TLibrarySync::StartVKNow);
@@ -48,10 +51,15 @@ TLibrarySync::TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent) 
 TLibrarySync::~TLibrarySync()
 {
     FSyncThread->RequestStop();
+    FLocalFilesThread->RequestStop();
+    FIdentification->RequestStop();
     // The workers hand results to this thread: wait for them here, turning its events, before any of
     // what they use goes.
     WaitIdle(-1);
     FSyncThread.reset();
+    FLocalFilesThread.reset();
+    delete FIdentification;
+    FIdentification = nullptr;
     FOneShots.reset();
     FCharts.reset();
     FQueue.reset();
@@ -89,6 +97,7 @@ void TLibrarySync::Load()
 void TLibrarySync::StartSyncThread()
 {
     FSyncThread->Start();
+    FLocalFilesThread->Start();
 }
 
 void TLibrarySync::Step(const char *name, const std::function<void()> &step)
@@ -115,9 +124,13 @@ void TLibrarySync::RunPass()
         TGoogleDriveSync::Step(FContext, *FGoogleDriveSynchAudios, FGoogleDriveFolders->Folders(), FGoogleDriveFolders->IDs(), false);
     });
     Step("DropBoxSynchAudios", [this] { TDropBoxSync::Step(FContext, *FDropBoxSynchAudios, FDropBoxFolders->Folders(), false); });
-    Step("LocalFilesSynch", [this] {
-        TLocalFilesSync::Step(FContext, *FLocalFilesSynch, FLocalFilesFolders->Folders(), false);
-    });
+    // Artists left waiting by an outage or a refused search are tried again.
+    FIdentification->Start();
+}
+
+void TLibrarySync::RunLocalFilesPass()
+{
+    Step("LocalFilesSynch", [this] { TLocalFilesSync::Step(FContext, *FLocalFilesSynch, FLocalFilesFolders->Folders(), false); });
 }
 
 void TLibrarySync::StartLocalFilesNow()
@@ -154,5 +167,6 @@ void TLibrarySync::StartDropBoxNow()
 
 bool TLibrarySync::WaitIdle(int timeoutMs)
 {
-    return FOneShots->WaitIdle(timeoutMs) && FCharts->Workers().WaitIdle(timeoutMs) && FQueue->WaitIdle(timeoutMs);
+    return FOneShots->WaitIdle(timeoutMs) && FCharts->Workers().WaitIdle(timeoutMs) && FIdentification->WaitIdle(timeoutMs)
+        && FQueue->WaitIdle(timeoutMs);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/AccountTokens.h"
+#include "sync/ArtistIdentification.h"
 #include "sync/DownloadQueue.h"
 #include "sync/DriveFolders.h"
 #include "sync/LocalFilesFolders.h"
@@ -16,8 +17,9 @@
 class TDB;
 
 // Everything that keeps the library up to date, as the main window owns it: the download queue, the
-// charts, the state of each source's synchronisation with its settings, the master thread and the
-// one-shot runs the user starts. Lives on the user-interface thread.
+// identification of new artists, the charts, the state of each source's synchronisation with its
+// settings, the master thread, the local files' own thread and the one-shot runs the user starts. Lives
+// on the user-interface thread.
 class TLibrarySync : public QObject {
     Q_OBJECT
 public:
@@ -29,10 +31,14 @@ public:
 
     // Reads the sources' switches and folder lists from the settings (before the master thread starts).
     void Load();
-    // Starts the master thread (once): a pass right away, then hourly.
+    // Starts the master thread and the local files' thread (once): a pass of each right away, then hourly.
     void StartSyncThread();
-    // One pass of the master thread's steps: the three charts, discographies, concerts, the sources.
+    // One pass of the master thread's steps: the three charts, discographies, concerts, the remote
+    // sources; then the identification of the artists still waiting for it resumes.
     void RunPass();
+    // One pass of the local files (their own thread, so that no web service they do not use, such as a
+    // stalled chart server, holds them up).
+    void RunLocalFilesPass();
     // "Синхронизировать сейчас" of the local files: a forced run on a new thread.
     void StartLocalFilesNow();
     // The same for the remote sources.
@@ -50,6 +56,10 @@ public:
     TSourceSynchState &LocalFilesSynch() { return *FLocalFilesSynch; }
     TLocalFilesFolders &LocalFilesFolders() { return *FLocalFilesFolders; }
     TSyncThread &SyncThread() { return *FSyncThread; }
+    TSyncThread &LocalFilesThread() { return *FLocalFilesThread; }
+    // The identification of artists imported by their tags: its progress ("Определено 120 из 500
+    // исполнителей") and its per-artist results for the views.
+    TArtistIdentification &Identification() { return *FIdentification; }
     // The accounts' tokens, read from the settings by Load.
     TAccountTokens &Tokens() { return FTokens; }
     TSourceSynchState &LastFMSynchLib() { return *FLastFMSynchLib; }
@@ -66,6 +76,7 @@ private:
 
     TSyncContext FContext;
     std::unique_ptr<TDownloadQueue> FQueue;
+    TArtistIdentification *FIdentification;
     std::unique_ptr<TPopularCharts> FCharts;
     TAccountTokens FTokens;
     TSourceSynchState *FLocalFilesSynch;
@@ -80,4 +91,5 @@ private:
     TLocalFilesFolders *FLocalFilesFolders;
     std::unique_ptr<TWorkerThreads> FOneShots;
     std::unique_ptr<TSyncThread> FSyncThread;
+    std::unique_ptr<TSyncThread> FLocalFilesThread;
 };

@@ -6,8 +6,9 @@
 #include "sync/SourceStep.h"
 #include "sync/SourceSynchState.h"
 
-TLocalFilesSync::TLocalFilesSync(const TSyncContext &context, TSourceSynchState &state, TStatusReporter &status)
-    : FContext(context), FState(state), FStatus(status), FImport(context, true), FMask(AudioFileMask)
+TLocalFilesSync::TLocalFilesSync(const TSyncContext &context, TSourceSynchState &state, TStatusReporter &status,
+                                 TTagPrefetch::TReader reader)
+    : FContext(context), FState(state), FStatus(status), FImport(context, true), FMask(AudioFileMask), FTags(std::move(reader))
 {
     for (const QString &folder : ExcludedScanFolders())
         ExcludeFolder(folder);
@@ -31,7 +32,7 @@ bool TLocalFilesSync::Step(const TSyncContext &context, TSourceSynchState &state
 
 bool TLocalFilesSync::Run(const QStringList &folders)
 {
-    FDownloadPending = false;
+    FSkipped = 0;
     FKnown.clear();
     TSqlQuery streams(FContext.DB->Connection(TDbRole::Sync), QStringLiteral("ST_SourceStreams"),
                       QStringLiteral("SELECT stream FROM TrackSources"));
@@ -39,10 +40,6 @@ bool TLocalFilesSync::Run(const QStringList &folders)
     FKnown.reserve(streams.RowCount());
     for (const QVariantList &row : streams.Rows().Data)
         FKnown.insert(row.first().toString());
-
-    // Artists imported by name while MusicBrainz was unreachable: one search each, now that it may
-    // answer again.
-    FImport.IdentifyWaitingArtists();
 
     if (!folders.isEmpty()) {
         for (const QString &folder : folders)
@@ -60,7 +57,7 @@ bool TLocalFilesSync::Run(const QStringList &folders)
         FCurrentRoot.clear();
     }
     FImport.Flush();
-    return FDownloadPending || FImport.ServiceDown();
+    return FSkipped > 0;
 }
 
 void TLocalFilesSync::ScanFolder(const QString &path)
@@ -104,10 +101,21 @@ void TLocalFilesSync::ScanFolder(const QString &path)
         if (FKnown.contains(paths.at(i)))
             continue;
         TFileTags tags;
-        if (FTags.Next(tags))
+        QString problem;
+        // A file that takes long to read is waited for with everything read so far committed.
+        switch (FTags.Next(tags, &problem, 5, [this] { FImport.Flush(); })) {
+        case TTagRead::Read:
             ImportFile(paths.at(i), tags);
-        else
-            WriteLog(FState.LogName() + QStringLiteral(" skip ") + paths.at(i) + QStringLiteral(": its tags cannot be read"));
+            break;
+        case TTagRead::NotAudio:
+            WriteLog(FState.LogName() + QStringLiteral(" skip ") + paths.at(i) + QStringLiteral(": ") + problem);
+            break;
+        case TTagRead::Unreadable:
+            ++FSkipped;
+            WriteLog(FState.LogName() + QStringLiteral(" skip ") + paths.at(i) + QStringLiteral(": ") + problem
+                     + QStringLiteral("; tried again on the next pass"));
+            break;
+        }
     }
 }
 
@@ -124,10 +132,7 @@ void TLocalFilesSync::ImportFile(const QString &path, const TFileTags &tags)
     item.Time = static_cast<int>(tags.DurationMs / 1000);
     item.Stream = path;
     item.SourceKind = 7;
-    bool sourceAdded = false;
-    if (FImport.ImportOrSkip(item, FState.LogName(), &sourceAdded))
-        FDownloadPending = true;
-    if (sourceAdded)
-        FKnown.insert(path);
+    FImport.ImportTrack(item);
+    FKnown.insert(path);
     FImport.FlushIfDue();
 }

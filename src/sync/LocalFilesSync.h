@@ -13,17 +13,21 @@ class TSourceSynchState;
 class TStatusReporter;
 
 // The work of one local-files run: walks the chosen folders (or, with none chosen, the default
-// places), reads the tags of every audio file that is not a source yet and hands it to the import.
+// places), reads the tags of every audio file that is not a source yet and hands it to the import, which
+// takes it in at once by its tags. No web service is waited for: the artists are identified afterwards
+// in the background. What is read is committed in small batches, and before any wait for a slow file.
 class TLocalFilesSync {
 public:
-    TLocalFilesSync(const TSyncContext &context, TSourceSynchState &state, TStatusReporter &status);
+    // reader: how tags are read (tests put a slow one in); empty: ReadFileTags.
+    TLocalFilesSync(const TSyncContext &context, TSourceSynchState &state, TStatusReporter &status,
+                    TTagPrefetch::TReader reader = {});
 
     // The local-files step: the common frame of a source run around Run. False when the source was
     // busy or not due.
     static bool Step(const TSyncContext &context, TSourceSynchState &state, const QStringList &folders, bool forced);
 
-    // Returns DownloadPending: some file belongs to an artist whose discography is still downloading.
-    // Raises when an import fails; what was imported before stays.
+    // Returns true when the run is not complete: some file could not be read now and is tried again on
+    // the next pass. Raises when the library fails; what was imported before stays.
     bool Run(const QStringList &folders);
     // Recursive scan of one folder; returns at once when a stop was requested.
     void ScanFolder(const QString &path);
@@ -46,5 +50,5 @@ private:
     // again from the root it lies in.
     QSet<QString> FRoots;
     QString FCurrentRoot;
-    bool FDownloadPending = false;
+    int FSkipped = 0; // files that could not be read now
 };

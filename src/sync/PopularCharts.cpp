@@ -6,6 +6,7 @@
 #include "support/Endpoints.h"
 #include "support/Errors.h"
 #include "support/Log.h"
+#include "sync/FailureMessage.h"
 
 namespace {
 
@@ -14,12 +15,6 @@ TChartItem Billboard(const char *name, const char *caption, const char *path, co
     return TChartItem{QString::fromUtf8(name), QString::fromUtf8(caption), QString::fromUtf8(path), QString::fromUtf8(log)};
 }
 
-QString Message(const std::exception &e)
-{
-    if (const auto *error = dynamic_cast<const EError *>(&e))
-        return error->Message();
-    return QString::fromUtf8(e.what());
-}
 
 QString JsonText(const TJsonObject &object, const QString &key)
 {
@@ -177,7 +172,7 @@ void TPopularCharts::RoundStep(TChartKind kind)
             ShowResult(kind, true, QString());
     } catch (const std::exception &e) {
         try {
-            ShowResult(kind, false, Message(e));
+            ShowResult(kind, false, FailureMessage(e));
         } catch (const std::exception &) {
         }
     }
@@ -192,7 +187,7 @@ void TPopularCharts::StartForcedLoad(TChartKind kind)
                 ShowResult(kind, true, QString());
         } catch (const std::exception &e) {
             if (generation == FKinds[Index(kind)].Generation.load())
-                ShowResult(kind, false, Message(e));
+                ShowResult(kind, false, FailureMessage(e));
         }
     });
 }

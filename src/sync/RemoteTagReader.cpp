@@ -80,7 +80,11 @@ TRemoteTags TRemoteTagReader::Read(const QString &url)
     };
     const THttpResponse head = ServiceSend(probe);
     ++tags.Requests;
-    if ((head.Status != 200 && head.Status != 206) || first.isEmpty())
+    if (head.Status != 200 && head.Status != 206) {
+        tags.RefusedStatus = head.Status;
+        return tags;
+    }
+    if (first.isEmpty())
         return tags;
     // Some servers answer a range that covers the whole file with 200 and its Content-Range.
     const bool ranges = head.Status == 206 || !head.Header("Content-Range").isEmpty();
@@ -120,8 +124,10 @@ TRemoteTags TRemoteTagReader::Read(const QString &url)
         };
         const THttpResponse response = ServiceSend(request);
         ++tags.Requests;
-        if (response.Status != 200 && response.Status != 206)
+        if (response.Status != 200 && response.Status != 206) {
+            tags.RefusedStatus = response.Status;
             break;
+        }
         // A transfer that ran to its end without MediaInfo asking elsewhere: the file is read.
         if (!fed || (!feeder.Done && feeder.GoTo == NoGoTo))
             break;

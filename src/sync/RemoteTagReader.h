@@ -11,6 +11,8 @@ struct TRemoteTags {
     QString TrackPosition;
     QString RecordedDate;
     qint64 DurationMs = 0; // of the first audio stream
+    // The HTTP status of a reply that refused to give the file (not 200 or 206); 0 when none did.
+    int RefusedStatus = 0;
     // What reading them cost.
     qint64 BytesRead = 0;
     int Requests = 0;

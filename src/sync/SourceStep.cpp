@@ -4,6 +4,7 @@
 #include "support/Errors.h"
 #include "support/Log.h"
 #include "support/UiHandBack.h"
+#include "sync/FailureMessage.h"
 #include "sync/SourceSynchState.h"
 
 TStatusReporter::TStatusReporter(TSourceSynchState &state, int intervalMs) : FState(state), FIntervalMs(intervalMs)
@@ -41,13 +42,12 @@ bool RunSourceStep(TSourceSynchState &state, bool forced, const std::function<bo
     try {
         HandBack(&state, [&] { state.SynchBegin(); });
         TStatusReporter status(state);
-        const bool downloadPending = work(status);
+        const bool incomplete = work(status);
         WriteLog(name + QStringLiteral(" end"));
-        state.SetSynchSuccessSave(!downloadPending);
+        state.SetSynchSuccessSave(!incomplete);
         HandBack(&state, [&] { state.SynchSuccess(); });
     } catch (const std::exception &e) {
-        const QString message = dynamic_cast<const EError *>(&e) ? static_cast<const EError &>(e).Message()
-                                                                  : QString::fromUtf8(e.what());
+        const QString message = FailureMessage(e);
         WriteLog(name + QStringLiteral(" error: ") + message);
         const QString text = errorText == TStepErrorText::WithMessage ? QStringLiteral("Ошибка: ") + message
                                                                       : QStringLiteral("Ошибка синхронизации");

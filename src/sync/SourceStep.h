@@ -27,7 +27,8 @@ enum class TStepErrorText { Generic, WithMessage };
 
 // The common frame of a source's run: claim the source (a source never runs twice at once), test the
 // switch and the interval unless forced, the start and end log lines, the panel's begin, status and
-// end, and the bookkeeping of a complete run. work does the source's work and returns DownloadPending.
+// end, and the bookkeeping of a complete run. work does the source's work and returns true when the run is
+// not complete (an item it skipped is tried again on the next pass).
 // Returns false when the source was busy or not due.
 bool RunSourceStep(TSourceSynchState &state, bool forced, const std::function<bool(TStatusReporter &)> &work,
                    TStepErrorText errorText = TStepErrorText::Generic);

@@ -108,7 +108,7 @@ void TSourceSynchState::SynchSuccess()
         }
         FDB.SetSetting(SettingsKeys::LastCheckKey(FName.toLatin1().constData()), DateText(today));
     }
-    // A run that met artists still downloading keeps the old date and is due again: say so rather
+    // A run that skipped items keeps the old date and is due again: say so rather
     // than show a day that has passed.
     SetStatus(Switch() ? NextRunText() : QStringLiteral("Синхронизации завершина"));
 }

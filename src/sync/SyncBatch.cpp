@@ -70,6 +70,16 @@ void TSyncBatch::Commit()
     Release();
 }
 
+void TSyncBatch::Rollback()
+{
+    if (!FOpen)
+        return;
+    FOpen = false;
+    if (!sqlite3_get_autocommit(FConnection.Handle()))
+        sqlite3_exec(FConnection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    Release();
+}
+
 bool TSyncBatch::Due() const
 {
     return FOpen && FAge.elapsed() >= FMaxAgeMs;

@@ -29,6 +29,8 @@ public:
     bool IsOpen() const { return FOpen; }
     // Commits the open transaction, if any, and releases the locks. A failed commit rolls back and raises.
     void Commit();
+    // Undoes the open transaction, if any, and releases the locks.
+    void Rollback();
     // True when the open transaction has been open for maxAgeMs.
     bool Due() const;
     // Commits when Due.

@@ -1,6 +1,7 @@
 #include "sync/SyncContext.h"
 
 #include "support/UiHandBack.h"
+#include "sync/ArtistIdentification.h"
 #include "sync/DownloadQueue.h"
 
 bool TSyncContext::HandBack(const std::function<void()> &fn) const
@@ -12,6 +13,12 @@ void TSyncContext::StartDownloads() const
 {
     if (Queue)
         Queue->Start();
+}
+
+void TSyncContext::StartIdentification() const
+{
+    if (Identification)
+        Identification->Start();
 }
 
 TLastFM TSyncContext::NewLastFM() const

@@ -8,6 +8,7 @@
 #include <functional>
 
 class TAccountTokens;
+class TArtistIdentification;
 class TDB;
 class TDownloadQueue;
 
@@ -17,6 +18,8 @@ class TDownloadQueue;
 struct TSyncContext {
     TDB *DB = nullptr;
     TDownloadQueue *Queue = nullptr;
+    // The background identification of artists imported by their tags; null: none runs.
+    TArtistIdentification *Identification = nullptr;
     QPointer<QObject> Ui;
     IArtistTilesView *Artists = nullptr;
     INewsView *News = nullptr;
@@ -34,5 +37,7 @@ struct TSyncContext {
     bool HandBack(const std::function<void()> &fn) const;
     // Wakes the download worker, when there is a queue.
     void StartDownloads() const;
+    // Wakes the identification, when there is one.
+    void StartIdentification() const;
     TLastFM NewLastFM() const;
 };

@@ -1,6 +1,11 @@
 #include "sync/TagPrefetch.h"
 
-TTagPrefetch::TTagPrefetch() : FThread([this] { Work(); })
+TTagPrefetch::TTagPrefetch(TReader reader)
+    : FReader(reader ? std::move(reader)
+                     : TReader([](const QString &path, TFileTags &tags, QString *problem) {
+                           return ReadFileTags(path, tags, TagReadBudgetMs, problem);
+                       })),
+      FThread([this] { Work(); })
 {
 }
 
@@ -22,25 +27,36 @@ void TTagPrefetch::Queue(const QStringList &paths)
         return;
     {
         std::lock_guard lock(FMutex);
-        for (const QString &path : paths)
-            FItems.push_back(TItem{path});
+        for (const QString &path : paths) {
+            TItem item;
+            item.Path = path;
+            FItems.push_back(std::move(item));
+        }
     }
     FChanged.notify_all();
 }
 
-bool TTagPrefetch::Next(TFileTags &tags)
+TTagRead TTagPrefetch::Next(TFileTags &tags, QString *problem, int slowMs, const std::function<void()> &onSlow)
 {
     std::unique_lock lock(FMutex);
     if (FItems.empty())
-        return false;
-    FChanged.wait(lock, [this] { return FItems.empty() || FItems.front().Done; });
+        return TTagRead::NotAudio;
+    const auto ready = [this] { return FItems.empty() || FItems.front().Done; };
+    if (!FChanged.wait_for(lock, std::chrono::milliseconds(slowMs), ready) && onSlow) {
+        lock.unlock();
+        onSlow();
+        lock.lock();
+    }
+    FChanged.wait(lock, ready);
     if (FItems.empty())
-        return false;
-    const bool ok = FItems.front().Ok;
+        return TTagRead::NotAudio;
+    const TTagRead result = FItems.front().Result;
     tags = std::move(FItems.front().Tags);
+    if (problem)
+        *problem = FItems.front().Problem;
     FItems.pop_front();
     --FNextToRead;
-    return ok;
+    return result;
 }
 
 void TTagPrefetch::Clear()
@@ -61,12 +77,14 @@ void TTagPrefetch::Work()
         const QString path = FItems[FNextToRead].Path;
         lock.unlock();
         TFileTags tags;
-        const bool ok = ReadFileTags(path, tags);
+        QString problem;
+        const TTagRead result = FReader(path, tags, &problem);
         lock.lock();
         if (FNextToRead < FItems.size() && FItems[FNextToRead].Path == path) {
             TItem &item = FItems[FNextToRead];
             item.Tags = std::move(tags);
-            item.Ok = ok;
+            item.Result = result;
+            item.Problem = problem;
             item.Done = true;
             ++FNextToRead;
         }

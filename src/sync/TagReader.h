@@ -12,6 +12,18 @@ struct TFileTags {
     qint64 DurationMs = 0;
 };
 
-// Reads the tags of an audio file (TagLib: MP3, FLAC, Ogg, MP4/M4A/M4B, WMA, WAV, APE).
-// False when the file cannot be opened or is no audio file TagLib knows.
-bool ReadFileTags(const QString &path, TFileTags &tags);
+enum class TTagRead {
+    Read,       // the tags are in TFileTags
+    NotAudio,   // not a regular file (a pipe, a device), no audio file TagLib knows, or one that takes
+                // longer than the reader's time to make sense of: nothing to import
+    Unreadable, // it could not be opened or read now (no access, an I/O error): worth another try
+};
+
+// How long the tag reader may work on one file: a file that is not audio (2 GB of zeros named .mp3)
+// would otherwise be scanned for minutes.
+inline constexpr int TagReadBudgetMs = 2000;
+
+// Reads the tags of an audio file (TagLib: MP3, FLAC, Ogg, MP4/M4A/M4B, WMA, WAV, APE). The file is
+// opened without blocking and read only when what was opened is a regular file, within budgetMs of
+// work. problem (optional) says why a file gave no tags.
+TTagRead ReadFileTags(const QString &path, TFileTags &tags, int budgetMs = TagReadBudgetMs, QString *problem = nullptr);

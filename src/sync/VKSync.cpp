@@ -35,7 +35,6 @@ bool TVKSync::Run()
         for (const QVariantList &row : streams.Rows().Data)
             known.insert(row.first().toString());
     }
-    bool downloadPending = false;
     int handled = 0;
     while (!FState.StopRequested() && handled < MaxAudios) {
         TJsonObject reply;
@@ -66,14 +65,11 @@ bool TVKSync::Run()
             FStatus.Show(QStringLiteral("Обработка: ") + item.Artist + QStringLiteral(" - ") + item.Title);
             if (known.contains(item.Stream))
                 continue;
-            bool added = false;
-            if (import.ImportOrSkip(item, FState.LogName(), &added))
-                downloadPending = true;
-            if (added)
-                known.insert(item.Stream);
+            import.ImportTrack(item);
+            known.insert(item.Stream);
         }
         if (response.Int(QStringLiteral("count")) == handled)
             break;
     }
-    return downloadPending;
+    return false;
 }

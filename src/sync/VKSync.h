@@ -15,7 +15,7 @@ public:
     TVKSync(const TSyncContext &context, TSourceSynchState &state, TStatusReporter &status);
 
     static bool Step(const TSyncContext &context, TSourceSynchState &state, bool forced);
-    // Returns DownloadPending.
+    // Imports the account's audios by their tags; returns whether the run is incomplete (never).
     bool Run();
 
 private:

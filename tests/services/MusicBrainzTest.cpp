@@ -1,10 +1,13 @@
 #include "ServiceTestBase.h"
 
 #include "services/MusicBrainz.h"
+#include "services/MusicBrainzGate.h"
 #include "services/MusicBrainzQuery.h"
 #include "services/ServiceErrors.h"
 #include "support/HttpClient.h"
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -510,6 +513,50 @@ TEST_F(MusicBrainzTest, TwoThreadsAtOnceStillKeepTheSpacing)
         ASSERT_EQ(requests.size(), 2);
         EXPECT_GE(std::llabs(requests.at(1).ClockMs - requests.at(0).ClockMs), 1500) << "round " << round;
     }
+}
+
+TEST_F(MusicBrainzTest, TheGateServesWhatTheUserLooksAtThenTheIdentificationThenTheBackground)
+{
+    // The first request is held at the service until the others wait at the gate, in the worst order.
+    std::atomic<bool> release{false};
+    Fake.Route("GET", "/ws/2/recording/", [&release](const TFakeRequest &r) {
+        for (int i = 0; i < 2000 && r.Param("query") == "first" && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return Xml(Metadata("<recording-list/>"));
+    });
+    const auto search = [](TMusicBrainzPriority priority, const QString &query) {
+        return std::thread([priority, query] {
+            TMusicBrainzPriorityScope scope(priority);
+            TMusicBrainz mb;
+            mb.Recordings.Search(query);
+        });
+    };
+    std::vector<std::thread> threads;
+    threads.push_back(search(TMusicBrainzPriority::Background, "first"));
+    const auto waitFor = [](const std::function<bool()> &done) {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return Fake.RequestCount() == 1; }));
+    const std::pair<TMusicBrainzPriority, const char *> waiting[] = {{TMusicBrainzPriority::Background, "background"},
+                                                                     {TMusicBrainzPriority::Identification, "identification"},
+                                                                     {TMusicBrainzPriority::Background, "background 2"},
+                                                                     {TMusicBrainzPriority::User, "artist card"}};
+    for (size_t i = 0; i < std::size(waiting); ++i) {
+        threads.push_back(search(waiting[i].first, QString::fromLatin1(waiting[i].second)));
+        ASSERT_TRUE(waitFor([&] { return MusicBrainzGateWaiting() == int(i) + 1; }));
+    }
+    release = true;
+    for (std::thread &t : threads)
+        t.join();
+    QStringList order;
+    for (const TFakeRequest &r : Fake.Requests())
+        order << r.Param("query");
+    EXPECT_EQ(order, (QStringList{"first", "artist card", "identification", "background", "background 2"}));
+    const QList<TFakeRequest> r = Fake.Requests();
+    for (int i = 1; i < r.size(); ++i)
+        EXPECT_GE(r.at(i).ClockMs - r.at(i - 1).ClockMs, 1500);
 }
 
 TEST_F(MusicBrainzTest, BackToBackRequestsWaitTheRestOfTheSpacingAndArtistSearchDoesNot)

@@ -41,7 +41,8 @@ const std::vector<TQueryCase> &Cases()
         {"ArtistSelect", {}, 3, -1,
          [](const TSqlQuery &q, TSqlConnection &) {
              EXPECT_EQ(Column(q, "name"), (QVariantList{"aria", "Local Band", "Кино"}));
-             EXPECT_EQ(Column(q, "download"), (QVariantList{1LL, 0LL, 0LL}));
+             // aria's discography is queued; Local Band waits for its identification.
+             EXPECT_EQ(Column(q, "download"), (QVariantList{1LL, 1LL, 0LL}));
          }},
         {"BioGet", {{"id_artist", 1}}, 1},
         {"BioAdd", {{"id_artist", 2}, {"bio", "Heavy metal."}, {"lang", "en"}}, -1, 1},
@@ -129,14 +130,19 @@ const std::vector<TQueryCase> &Cases()
         {"ST_TrackSourcesAdd", {{"id_track", 4}, {"source_name", "aria - Hero"}, {"id_source_from", 7}, {"stream", "/m/hero.mp3"}}, -1, 1},
         {"ST_ArtistGetByMBID", {{"mbid", "mbid-aria"}}, 1, -1,
          [](const TSqlQuery &q, TSqlConnection &) { EXPECT_EQ(Column(q, "download"), (QVariantList{1LL})); }},
-        {"ST_ArtistGetByName", {{"name", "Local Band"}}, 1},
+        // Any letter case: one artist.
+        {"ST_ArtistGetByName", {{"name", "LOCAL band"}}, 1},
         {"ST_ArtistSetMBID", {{"mbid", "mbid-local"}, {"id", 3}}, -1, 1},
         {"ST_ArtistAwaitMBID", {{"awaiting", 0}, {"id", 3}}, -1, 1},
-        {"ST_ArtistsAwaitingMBID", {}, 1, -1,
+        {"ST_ArtistsAwaitingMBID", {{"after", 0}}, 1, -1,
          [](const TSqlQuery &q, TSqlConnection &) {
              EXPECT_EQ(Column(q, "name"), (QVariantList{"Local Band"}));
              EXPECT_EQ(Column(q, "title"), (QVariantList{Null}));
          }},
+        {"ST_ArtistsAwaitingMBID", {{"after", 3}}, 0},
+        {"ST_ArtistsAwaitingCount", {{"after", 0}}, 1, -1,
+         [](const TSqlQuery &q, TSqlConnection &) { EXPECT_EQ(Column(q, "waiting"), (QVariantList{1LL})); }},
+        {"ST_ArtistsAwaitingDiscography", {}, 0},
         {"ST_AlbumAndAlbumReleaseAdd", {{"id_artist", 3}, {"title", "Demo"}, {"date", "2020"}}, -1, 2,
          [](const TSqlQuery &, TSqlConnection &db) {
              EXPECT_EQ(Count(db, "AlbumRelease", "title='Demo' AND id_album=(SELECT id FROM Album WHERE title='Demo')"), 1);
@@ -192,6 +198,13 @@ const std::vector<TQueryCase> &Cases()
          -1, 1},
         {"DT_DownloadAdd", {{"id_type", 1}, {"value", 4}}, -1, 1},
         {"DT_ArtistGetMBID", {{"id", 1}}, 1},
+        // Кино's album 1 is queued as item 2: downloading, unless that is the item done now.
+        {"DT_ArtistDownloadGet", {{"id_artist", 1}, {"mbid_artist", "mbid-kino"}, {"except_id", 0}}, 1, -1,
+         [](const TSqlQuery &q, TSqlConnection &) { EXPECT_EQ(Column(q, "downloading"), (QVariantList{1LL})); }},
+        {"DT_ArtistDownloadGet", {{"id_artist", 1}, {"mbid_artist", "mbid-kino"}, {"except_id", 2}}, 1, -1,
+         [](const TSqlQuery &q, TSqlConnection &) { EXPECT_EQ(Column(q, "downloading"), (QVariantList{0LL})); }},
+        {"DT_DownloadSelectArtist", {{"now", "2099-01-01T00:00:00"}, {"id_artist", 1}, {"mbid_artist", "mbid-kino"}}, 1, -1,
+         [](const TSqlQuery &q, TSqlConnection &) { EXPECT_EQ(Column(q, "id"), (QVariantList{2LL})); }},
 
         // SearchThread
         {"SRT_ArtistSearch", {{"q", "%AR%"}}, 1},

@@ -114,6 +114,50 @@ TEST_F(DiscographyConcertsTest, AReplyWithoutAlbumsDeletesNothing)
     EXPECT_EQ(Scalar("SELECT group_concat(\"update\") FROM LastEvent").toString(), "2026-01-15");
 }
 
+TEST_F(DiscographyConcertsTest, AnAlbumThatLeftTheDiscographyIsNotDeletedWithTheUsersThings)
+{
+    // The release group of "Merged" was merged into g-new (a new id for the same album); "Plain" went
+    // with nothing of the user's on it; the user's favourites entry is on a track of "Merged Twice",
+    // whose tracks are also on g-kept.
+    Exec(R"SQL(
+INSERT INTO Album (id, id_artist, title, date, id_type, mbid_group) VALUES
+  (10, 1, 'Merged', '2000', 1, 'g-old'), (11, 1, 'Plain', '2001', 1, 'g-plain'),
+  (12, 1, 'Merged Twice', '2002', 1, 'g-old2'), (13, 1, 'Kept', '2003', 1, 'g-kept');
+INSERT INTO AlbumRelease (id, id_album, title) VALUES (10, 10, 'Merged'), (11, 11, 'Plain'), (12, 12, 'Merged Twice'), (13, 13, 'Kept');
+INSERT INTO Track (id, id_album_release, number, title, time, recording_mbid) VALUES
+  (10, 10, '1', 'Song', 200, 'rec-song'), (11, 10, '2', 'Other', 100, 'rec-other'), (12, 11, '1', 'Plain', 100, 'rec-plain'),
+  (13, 12, '1', 'Twice', 150, 'rec-twice'), (14, 13, '1', 'Twice', 151, 'rec-twice-k');
+UPDATE Track SET title_folded = tl_fold(title);
+INSERT INTO TrackSources (id_track, source_name, id_source_from, stream) VALUES (10, 'Band - Song', 7, '/m/song.mp3');
+INSERT INTO Playlist (id, name) VALUES (2, 'Mine');
+INSERT INTO PlaylistTrack (id, id_playlist, id_track, title, artist) VALUES (1, 2, 10, 'Song', 'Band'), (2, 1, 13, 'Twice', 'Band');
+)SQL");
+    MusicBrainz.Discography("mb-band", {{"g-new", "Merged", "2000"}, {"g-kept", "Kept", "2003"}});
+    TDiscographySync(Context()).Run();
+    QStringList lines = LogWith("MusicBrainz Band[1] ");
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{"add new album: Merged", "delete album: Merged Twice [g-old2]", "delete album: Plain [g-plain]",
+                                  "keep album: Merged [g-old]: it holds the user's tracks"}));
+    // The favourites entry went to the same title on the album that stays; the file and the playlist
+    // entry stay where they were until g-new's tracks are in.
+    EXPECT_EQ(Scalar("SELECT group_concat(id || '>' || id_track, ' ') FROM (SELECT * FROM PlaylistTrack ORDER BY id)").toString(), "1>10 2>14");
+    EXPECT_EQ(Scalar("SELECT id_track FROM TrackSources").toInt(), 10);
+    EXPECT_EQ(Scalar("SELECT group_concat(id) FROM (SELECT id FROM Album ORDER BY id)").toString(), "10,13,14");
+
+    // g-new's tracks arrive; a week later the pass moves the user's things there and lets "Merged" go.
+    Exec(R"SQL(
+DELETE FROM Download;
+INSERT INTO AlbumRelease (id, id_album, title) VALUES (14, 14, 'Merged');
+INSERT INTO Track (id, id_album_release, number, title, time, recording_mbid, title_folded) VALUES (20, 14, '1', 'Song', 201, 'rec-song', 'song');
+)SQL");
+    ManualClock.Advance(8 * 24 * 3600 * 1000LL);
+    TDiscographySync(Context()).Run();
+    EXPECT_EQ(Scalar("SELECT group_concat(id || '>' || id_track, ' ') FROM (SELECT * FROM PlaylistTrack ORDER BY id)").toString(), "1>20 2>14");
+    EXPECT_EQ(Scalar("SELECT id_track FROM TrackSources").toInt(), 20);
+    EXPECT_EQ(Scalar("SELECT group_concat(id) FROM (SELECT id FROM Album ORDER BY id)").toString(), "13,14");
+    EXPECT_EQ(LogWith("MusicBrainz Band[1] ").last(), "delete album: Merged [g-old]");
+}
+
 TEST_F(DiscographyConcertsTest, ConcertChangesAndTheRegion)
 {
     const struct {

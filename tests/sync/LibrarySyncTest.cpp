@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -36,22 +38,52 @@ TEST_F(LibrarySyncTest, APassRunsTheStepsInOrderAndTheSourceOnlyWhenDue)
     TLibrarySync sync(*DB, Context());
     sync.Load();
     sync.RunPass();
+    sync.RunLocalFilesPass();
     ASSERT_TRUE(sync.WaitIdle(20000));
     EXPECT_EQ(StepLog(), (QStringList{"Popular albums load Billboard", "Popular tracks load BillboardTheHot100Chart",
                                       "Popular artists load BillboardArtist100", "LocalFiles synchronization audios start",
                                       "LocalFiles synchronization audios end"}));
     EXPECT_EQ(Count("TrackSources"), 1);
     EXPECT_EQ(Count("Download"), 0); // the artist's picture item was done by the worker
+    // The new artist was searched for once, in the background, and stays known by its name.
+    EXPECT_EQ(MusicBrainz.Searches(), QStringList{"recording:\"Song\" AND artist:\"Artist\""});
 
     // An hour later only the new artist's concerts are due; the panel's button runs the source anyway.
     ManualClock.Advance(3600 * 1000);
     sync.RunPass();
+    sync.RunLocalFilesPass();
     sync.LocalFilesSynch().StartNowClick();
     ASSERT_TRUE(sync.WaitIdle(20000));
     // It has no MBID: only its name is looked up.
     EXPECT_EQ(StepLog().mid(5), (QStringList{"BandsInTown Artist[1] try lookup by artist name",
                                              "BandsInTown Artist[1] lookup by Artist name error: HTTP 404",
                                              "LocalFiles synchronization audios start forced", "LocalFiles synchronization audios end"}));
+}
+
+TEST_F(LibrarySyncTest, AStalledChartServerDoesNotHoldTheLocalFilesUp)
+{
+    // The chart server takes the request and answers only when the test lets it.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    Fake.Route("GET", "/rss/charts/billboard-200", [release](const TFakeRequest &) {
+        for (int i = 0; i < 600 && !release->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return TFakeReply::Text("<rss><channel/></rss>", 200, "application/rss+xml");
+    });
+    {
+        TLibrarySync sync(*DB, Context());
+        sync.Load();
+        sync.StartSyncThread();
+        QElapsedTimer timer;
+        timer.start();
+        while (Count("TrackSources") == 0 && timer.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(Count("TrackSources"), 1) << "the local files waited for the chart";
+        EXPECT_FALSE(release->load());
+        release->store(true);
+        sync.SyncThread().RequestStop();
+        sync.LocalFilesThread().RequestStop();
+    }
+    EXPECT_TRUE(Log().contains("LocalFiles synchronization audios end"));
 }
 
 TEST_F(LibrarySyncTest, TheMasterThreadPassesEveryHour)

@@ -12,9 +12,19 @@
 #include "sync/SourceStep.h"
 #include "sync/SourceSynchState.h"
 
+#include "sync/TagReader.h"
+#include "sync/WorkerThreads.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <condition_variable>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -77,14 +87,14 @@ TEST_F(LocalFilesTest, NewAudioFilesAreImportedWithTheirTagsAndKnownOnesSkipped)
                   .toString(),
               "Неизвесный исполнитель|Неизвесный альбом|||Lonely|1;Группа|Альбом|1999-05-01|1|Песня|1;"
               "Группа|Альбом|1999-05-01|2|Second|1");
-    EXPECT_EQ(MusicBrainz.Searches().size(), 3);
+    // Nothing is asked of the web while the files come in.
+    EXPECT_TRUE(MusicBrainz.Searches().isEmpty());
     EXPECT_EQ(State.Status(), "Синхронизации завершина");
     EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), "2026-01-15");
 
     // A second run reads no tags of known files and asks nothing.
     EXPECT_TRUE(Run());
     EXPECT_EQ(Count("TrackSources"), 3);
-    EXPECT_EQ(MusicBrainz.Searches().size(), 3);
     const QStringList log = Log();
     EXPECT_EQ(log.count("LocalFiles synchronization audios start forced"), 2);
     EXPECT_EQ(log.count("LocalFiles synchronization audios end"), 2);
@@ -119,87 +129,151 @@ TEST_F(LocalFilesTest, StopInADeepTreeEndsAfterTheCurrentFoldersFiles)
     WriteAudioFile(File("a/b/c/1.mp3"), "A", "c1");
     WriteAudioFile(File("a/b/c/2.mp3"), "A", "c2");
     WriteAudioFile(File("a/z/1.mp3"), "A", "z1");
-    // The press arrives while the first file (the deepest folder's) waits for the web service.
-    ManualClock.OnSleep = [&](qint64) {
-        if (!State.StopRequested())
-            State.StopButtonClick();
-    };
-    Run();
-    ManualClock.OnSleep = nullptr;
+    // The press arrives while the first file (the deepest folder's) is read.
+    RunSourceStep(State, true, [&](TStatusReporter &status) {
+        TLocalFilesSync sync(Context(), State, status, [this](const QString &path, TFileTags &tags, QString *problem) {
+            if (!State.StopRequested())
+                State.StopButtonClick();
+            return ReadFileTags(path, tags, TagReadBudgetMs, problem);
+        });
+        return sync.Run({Root()});
+    });
     EXPECT_EQ(Streams(), (QStringList{"a/b/c/1.mp3", "a/b/c/2.mp3"}));
     EXPECT_EQ(State.Status(), "Синхронизация прервана");
     EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), "");
 }
 
-TEST_F(LocalFilesTest, ArtistStillDownloadingKeepsTheOldDateAndTheFileComesBack)
+TEST_F(LocalFilesTest, FilesOfAnArtistStillDownloadingArriveAndTheRunIsComplete)
 {
     State.SynchClick(true);
+    Exec("INSERT INTO Artist (id, name, mbid, awaiting_mbid) VALUES (1, 'Famous', 'mb-famous', 2);"
+         "INSERT INTO Download (id_type, value) VALUES (3, 'mb-famous')");
     WriteAudioFile(File("new.mp3"), "Famous", "Hit");
     WriteAudioFile(File("plain.mp3"), "Plain", "Song");
-    MusicBrainz.Recording("Hit", "Famous", {"rec-hit", "Hit", "mb-famous", "Famous"});
     EXPECT_TRUE(RunSourceStep(State, false, [&](TStatusReporter &status) {
         return TLocalFilesSync(Context(), State, status).Run({Root()});
     }));
-    EXPECT_EQ(Streams(), QStringList{"plain.mp3"});
+    EXPECT_EQ(Streams(), (QStringList{"new.mp3", "plain.mp3"}));
+    EXPECT_EQ(Scalar("SELECT group_concat(name || ' ' || awaiting_mbid, ', ') FROM (SELECT * FROM Artist ORDER BY id)").toString(),
+              "Famous 2, Plain 1");
+    EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), "2026-01-15");
+    EXPECT_EQ(Views.Calls(), QStringList{"ArtistsAdded Plain*"});
+}
+
+TEST_F(LocalFilesTest, AFileThatCannotBeReadNowMakesTheRunIncompleteAndIsTriedOnTheNextPass)
+{
+    State.SynchClick(true);
+    WriteAudioFile(File("fine.mp3"), "A", "Fine");
+    WriteAudioFile(File("busy.mp3"), "A", "Busy");
+    bool busy = true;
+    const auto run = [&] {
+        return RunSourceStep(State, false, [&](TStatusReporter &status) {
+            return TLocalFilesSync(Context(), State, status, [&](const QString &path, TFileTags &tags, QString *problem) {
+                       if (busy && path.endsWith("busy.mp3")) {
+                           *problem = "Input/output error";
+                           return TTagRead::Unreadable;
+                       }
+                       return ReadFileTags(path, tags, TagReadBudgetMs, problem);
+                   })
+                .Run({Root()});
+        });
+    };
+    EXPECT_TRUE(run());
+    EXPECT_EQ(Streams(), QStringList{"fine.mp3"});
     EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), "");
-    EXPECT_EQ(State.Status(), "Следующая синхронизация: Сегодня в течении часа");
     EXPECT_TRUE(State.Due(ManualClock.Now().addSecs(3600)));
-    // Both new artists reach the list in one hand-back, the one still downloading with its mark.
-    EXPECT_EQ(Views.Calls(), QStringList{"ArtistsAdded Famous*,Plain"});
+    EXPECT_TRUE(Log().contains("LocalFiles synchronization audios skip " + File("busy.mp3") + ": Input/output error; tried again on the next pass"));
+    busy = false;
+    EXPECT_TRUE(run());
+    EXPECT_EQ(Streams(), (QStringList{"busy.mp3", "fine.mp3"}));
+    EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), "2026-01-15");
 }
 
-TEST_F(LocalFilesTest, WithMusicBrainzUnreachableEveryFileArrivesByItsTagsAndItsArtistIsIdentifiedLater)
+TEST_F(LocalFilesTest, AFileThatTakesLongToReadHoldsNeitherTheLibraryNorWhatWasReadBeforeIt)
 {
-    State.SynchClick(true);
-    WriteAudioFile(File("a/1.mp3"), "Кино", "Группа крови");
-    WriteAudioFile(File("a/2.mp3"), "Кино", "Звезда");
-    WriteAudioFile(File("b/3.mp3"), "Nobody Knows", "Song");
-    {
-        TEndpointsScope closed(QStringLiteral("musicbrainz"), QStringLiteral("http://127.0.0.1:1"));
-        EXPECT_TRUE(Run());
+    for (int i = 1; i <= 10; ++i)
+        WriteAudioFile(File(QStringLiteral("a%1.mp3").arg(i, 2, 10, QLatin1Char('0'))), "Band", QStringLiteral("Song %1").arg(i));
+    WriteAudioFile(File("big.mp3"), "Band", "Big");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    TWorkerThreads worker(&State); // its hand-backs are served while the test waits
+    TSyncContext context = Context();
+    worker.Start([&] {
+        RunSourceStep(State, true, [&](TStatusReporter &status) {
+            TLocalFilesSync sync(context, State, status, [&](const QString &path, TFileTags &tags, QString *problem) {
+                if (path.endsWith("big.mp3")) {
+                    std::unique_lock lock(mutex);
+                    changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+                }
+                return ReadFileTags(path, tags, TagReadBudgetMs, problem);
+            });
+            return sync.Run({Root()});
+        });
+    });
+    // While big.mp3 is read: the ten files before it are committed, and another writer gets in at once.
+    TSqlConnection other("other", DB->DatabasePath());
+    bool committed = false;
+    bool wrote = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!(committed && wrote) && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        TSqlQuery count(other, "count", "SELECT count(*) AS n FROM TrackSources");
+        committed = count.Exec().Value("n").toInt() == 10;
+        try {
+            other.ExecDirect("INSERT INTO Settings (key, value) VALUES ('probe', 1); DELETE FROM Settings WHERE key = 'probe'");
+            wrote = committed;
+        } catch (const std::exception &) {
+        }
     }
-    EXPECT_EQ(Streams(), (QStringList{"a/1.mp3", "a/2.mp3", "b/3.mp3"}));
-    const QStringList log = Log();
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("MusicBrainz unreachable"); }), 1)
-        << log.join('\n').toStdString();
-    EXPECT_TRUE(log.contains("LocalFiles synchronization audios end"));
-    EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), ""); // not complete: tried again within the hour
-    EXPECT_EQ(Count("Artist", "awaiting_mbid = 1 AND mbid IS NULL"), 2);
-
-    // The service answers again: one search per waiting artist, none per file.
-    MusicBrainz.Recording("Группа крови", "Кино", {"rec-blood", "Группа крови", "mb-kino", "Кино"});
-    EXPECT_TRUE(Run());
-    EXPECT_EQ(MusicBrainz.Searches(), (QStringList{"recording:\"Группа крови\" AND artist:\"Кино\"",
-                                                   "recording:\"Song\" AND artist:\"Nobody Knows\""}));
-    EXPECT_EQ(Scalar("SELECT group_concat(name || ' ' || ifnull(mbid, '-') || ' ' || awaiting_mbid, ', ') FROM "
-                     "(SELECT * FROM Artist ORDER BY id)").toString(),
-              "Кино mb-kino 0, Nobody Knows - 0");
-    EXPECT_EQ(Scalar("SELECT group_concat(id_type || ' ' || value, ', ') FROM (SELECT * FROM Download ORDER BY id)").toString(),
-              QStringLiteral("0 1, 0 2, 3 mb-kino, 0 1, 2 mb-kino"));
-    EXPECT_TRUE(Views.Calls().contains(QStringLiteral("ArtistDownloadQueued 1 mb-kino")));
-    EXPECT_TRUE(Log().contains("Artist Кино [mb-kino] identified"));
-    EXPECT_EQ(Streams().size(), 3);
+    State.StopButtonClick();
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(worker.WaitIdle(20000));
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(wrote);
+    // Stopped: what was read stays.
+    EXPECT_GE(Count("TrackSources"), 10);
+    EXPECT_EQ(State.Status(), "Синхронизация прервана");
 }
 
-TEST_F(LocalFilesTest, AFailureOfOneFileSkipsItAndTheRunGoesOn)
+TEST(TagReaderTest, PipesDevicesAndHugeFilesThatAreNoAudioEndAtOnce)
 {
-    State.SynchClick(true);
-    const QString longTitle(70000, u'я');
-    WriteAudioFile(File("1.mp3"), "A", "refused");
-    WriteAudioFile(File("2.mp3"), "B", longTitle);
-    WriteAudioFile(File("3.mp3"), "C", "fine");
-    Fake.Route("GET", "/ws/2/recording/", TFakeReply::Text("<error><text>Invalid query</text></error>", 400),
-               {{"query", "recording:\"refused\" AND artist:\"A\""}});
-    EXPECT_TRUE(Run());
-    // The long title is cut for the query and stored whole.
-    EXPECT_EQ(Streams(), (QStringList{"2.mp3", "3.mp3"}));
-    EXPECT_EQ(Scalar("SELECT length(title) FROM Track WHERE title LIKE 'я%'").toInt(), 70000);
-    EXPECT_TRUE(MusicBrainz.Searches().contains("recording:\"" + longTitle.left(MaxQueryTagLength) + "\" AND artist:\"B\""));
-    const QStringList log = Log();
-    EXPECT_TRUE(log.contains("LocalFiles synchronization audios skip " + File("1.mp3") + " error: HTTP 400: Invalid query"))
-        << log.join('\n').toStdString();
-    EXPECT_TRUE(log.contains("LocalFiles synchronization audios end"));
-    EXPECT_EQ(DB->GetSettingStr("LocalFilesSynchLastCheck"), ManualClock.Now().date().toString("yyyy-MM-dd"));
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("pipe"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("pipe"), dir.filePath("pipe.mp3")));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.mp3")));
+    // 2 GB of nothing, named as an MP3 (sparse: no disk space).
+    {
+        QFile sparse(dir.filePath("sparse.mp3"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(2LL * 1024 * 1024 * 1024));
+    }
+    for (const char *name : {"pipe.mp3", "zero.mp3", "sparse.mp3"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        auto done = std::make_shared<std::promise<TTagRead>>();
+        std::future<TTagRead> result = done->get_future();
+        std::thread([path, done] {
+            TFileTags tags;
+            done->set_value(ReadFileTags(path, tags, 300));
+        }).detach();
+        const bool ended = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(ended);
+        if (ended) {
+            EXPECT_EQ(result.get(), TTagRead::NotAudio);
+        } else if (QString::fromLatin1(name) == u"pipe.mp3") {
+            // A writer lets the stuck reader go.
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
 }
 
 TEST_F(LocalFilesTest, NamesThatAreNotUtf8AndTrackNumbersAsTheTagWritesThem)

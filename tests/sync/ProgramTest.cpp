@@ -61,13 +61,15 @@ protected:
         EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(Program.exitCode(), 0);
     }
-    // Waits until the log holds the line `count` times and the download queue is empty.
+    // Waits until the log holds the line `count` times, every artist is identified, its files matched
+    // to its discography, and the download queue is empty.
     bool WaitFor(const QString &line, int count, int timeoutMs = 60000)
     {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < timeoutMs && Program.state() == QProcess::Running) {
-            if (Log().count(line) >= count && Query("SELECT count(*) FROM Download") == "0")
+            if (Log().count(line) >= count && Query("SELECT count(*) FROM Download") == "0"
+                && Query("SELECT count(*) FROM Artist WHERE awaiting_mbid <> 0") == "0")
                 return true;
             QThread::msleep(100);
         }
@@ -97,18 +99,22 @@ TEST_F(ProgramTest, TheLibraryFillsAtStartUpAndASecondStartImportsNothingTwice)
 {
     Start();
     ASSERT_TRUE(WaitFor("LocalFiles synchronization audios end", 1)) << Log().join('\n').toStdString();
-    // Artist A was recognised and its discography downloaded; its file waits for the next run.
+    // Every file came in by its tags; Artist A was recognised, its discography downloaded and its file
+    // matched to it at once.
     EXPECT_EQ(Query("SELECT group_concat(name || ' ' || ifnull(mbid, '-'), ', ') FROM (SELECT * FROM Artist ORDER BY name)"),
               "Artist A mb-a, Local Band -");
     EXPECT_EQ(Query("SELECT group_concat(title || ' ' || ifnull(mbid_group, '-') || ' ' || id_type, ', ') FROM (SELECT * FROM Album ORDER BY title)"),
               "First g-1 1, Неизвесный альбом - 1");
     EXPECT_EQ(Query("SELECT group_concat(title || ' ' || ifnull(recording_mbid, '-'), ', ') FROM (SELECT * FROM Track ORDER BY title)"),
               "Song 1 rec-1, Song 2 rec-2, Song X -");
-    EXPECT_EQ(Sources(), "Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
-    EXPECT_EQ(Query("SELECT count(*) FROM Settings WHERE key = 'LocalFilesSynchLastCheck'"), "0");
+    EXPECT_EQ(Sources(), "Song 1 <- Artist A/Song 1.mp3 | Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
+    EXPECT_EQ(Query("SELECT value FROM Settings WHERE key = 'LocalFilesSynchLastCheck'"), QDate::currentDate().toString("yyyy-MM-dd"));
+    // One search per artist.
     EXPECT_EQ(MusicBrainz.Searches().size(), 2);
     Stop();
 
+    // A week later (the run is due again) nothing is imported or asked twice.
+    Query("DELETE FROM Settings WHERE key = 'LocalFilesSynchLastCheck'");
     Start();
     ASSERT_TRUE(WaitFor("LocalFiles synchronization audios end", 2)) << Log().join('\n').toStdString();
     EXPECT_EQ(Sources(), "Song 1 <- Artist A/Song 1.mp3 | Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
@@ -116,11 +122,11 @@ TEST_F(ProgramTest, TheLibraryFillsAtStartUpAndASecondStartImportsNothingTwice)
                   + Query("SELECT count(*) FROM Track"),
               "2223");
     EXPECT_EQ(MusicBrainz.Searches().size(), 2);
-    EXPECT_EQ(Query("SELECT value FROM Settings WHERE key = 'LocalFilesSynchLastCheck'"), QDate::currentDate().toString("yyyy-MM-dd"));
     Stop();
     const QStringList log = Log();
     EXPECT_EQ(log.count("LocalFiles synchronization audios start"), 2);
-    EXPECT_EQ(log.count("Artist Artist A [mb-a] add in DB"), 1);
+    EXPECT_EQ(log.count("Artist Artist A [] add in DB"), 1);
+    EXPECT_EQ(log.count("Artist Artist A [mb-a] identified"), 1);
     EXPECT_EQ(log.count("Artist Local Band [] add in DB"), 1);
 }
 
@@ -143,7 +149,7 @@ bool WaitUntil(QProcess &program, const std::function<bool()> &done, int timeout
 TEST_F(ProgramTest, OfflineEveryTaggedFileArrivesAndTheArtistsAreIdentifiedWhenTheServiceAnswers)
 {
     WriteAudioFile(Music.filePath("Кино/Группа крови.mp3"), "Кино", "Группа крови", "Группа крови", 1, "1988");
-    WriteAudioFile(Music.filePath("Кино/Звезда по имени Солнце.flac"), "Кино", "Звезда по имени Солнце");
+    WriteAudioFile(Music.filePath("Кино/Звезда по имени Солнце.flac"), "КИНО", "Звезда по имени Солнце");
     WriteAudioFile(Music.filePath("Земфира/Искала.mp3"), "Земфира", "Искала");
     MusicBrainz.Recording("Группа крови", "Кино", {"rec-blood", "Группа крови", "mb-kino", "Кино"});
     {
@@ -155,9 +161,13 @@ TEST_F(ProgramTest, OfflineEveryTaggedFileArrivesAndTheArtistsAreIdentifiedWhenT
         Start();
         ASSERT_TRUE(WaitUntil(Program, [&] { return Log().contains("LocalFiles synchronization audios end"); }))
             << Log().join('\n').toStdString();
+        ASSERT_TRUE(WaitUntil(Program, [&] {
+            const QStringList log = Log();
+            return std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("MusicBrainz unreachable"); });
+        })) << Log().join('\n').toStdString();
         Stop();
     }
-    // All six files are in the library, each a source; nothing reached the fake.
+    // All six files are in the library, each a source; the two spellings of Кино are one artist.
     EXPECT_EQ(Query("SELECT count(*) FROM TrackSources"), "6");
     EXPECT_EQ(Query("SELECT group_concat(name, ', ') FROM (SELECT name FROM Artist WHERE awaiting_mbid = 1 AND mbid IS NULL ORDER BY name)"),
               "Artist A, Local Band, Земфира, Кино");
@@ -168,14 +178,15 @@ TEST_F(ProgramTest, OfflineEveryTaggedFileArrivesAndTheArtistsAreIdentifiedWhenT
     // The service answers: one search per waiting artist, and the identified ones get their discography.
     Start();
     ASSERT_TRUE(WaitUntil(Program, [&] {
-        return Log().count("LocalFiles synchronization audios end") == 2 && Query("SELECT count(*) FROM Album WHERE mbid_group = 'g-1'") == "1";
+        return Query("SELECT count(*) FROM Album WHERE mbid_group = 'g-1'") == "1" && Query("SELECT count(*) FROM Download") == "0"
+            && Query("SELECT count(*) FROM Artist WHERE awaiting_mbid <> 0") == "0";
     })) << Log().join('\n').toStdString();
     Stop();
     EXPECT_EQ(MusicBrainz.Searches().size(), 4) << MusicBrainz.Searches().join('\n').toStdString();
     EXPECT_EQ(Query("SELECT group_concat(name || ' ' || ifnull(mbid, '-'), ', ') FROM (SELECT * FROM Artist ORDER BY name)"),
               "Artist A mb-a, Local Band -, Земфира -, Кино mb-kino");
-    EXPECT_EQ(Query("SELECT count(*) FROM Artist WHERE awaiting_mbid = 1"), "0");
     EXPECT_EQ(Query("SELECT count(*) FROM TrackSources"), "6");
+    EXPECT_EQ(Sources().count("Song 1 <- Artist A/Song 1.mp3"), 1);
 }
 
 TEST_F(ProgramTest, AMalformedDiscographyReplyIsTriedAgainAndTheArtistsFilesArrive)
@@ -195,9 +206,6 @@ TEST_F(ProgramTest, AMalformedDiscographyReplyIsTriedAgainAndTheArtistsFilesArri
     Stop();
     EXPECT_GE(calls->load(), 2);
     EXPECT_TRUE(Log().contains("DownloadQueueThread artist[mb-a] albums success")) << Log().join('\n').toStdString();
-    Start();
-    ASSERT_TRUE(WaitFor("LocalFiles synchronization audios end", 2, 90000)) << Log().join('\n').toStdString();
-    Stop();
     EXPECT_EQ(Sources(), "Song 1 <- Artist A/Song 1.mp3 | Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
 }
 
@@ -270,19 +278,21 @@ TEST_F(ProgramTest, ATitleOfSeventyKilobytesAmongNormalFiles)
     // The long one is imported by its tags, whole; the files after it arrive too.
     EXPECT_EQ(Query("SELECT length(title) FROM Track, TrackSources WHERE TrackSources.id_track = Track.id AND stream LIKE '%long.mp3'"),
               "35000");
-    EXPECT_EQ(Query("SELECT count(*) FROM TrackSources"), "4");
+    EXPECT_EQ(Query("SELECT count(*) FROM TrackSources"), "5");
     EXPECT_EQ(Query("SELECT group_concat(name, ', ') FROM (SELECT name FROM Artist ORDER BY name)"),
               "Artist A, Local Band, Long, Земфира");
     const QStringList log = Log();
     EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &l) {
-        return l.startsWith("LocalFiles synchronization audios") && (l.contains(" error") || l.contains(" skip "));
+        return (l.startsWith("LocalFiles synchronization audios") && (l.contains(" error") || l.contains(" skip ")))
+            || l.contains("identification error");
     })) << log.join('\n').toStdString();
     // The query carried a part of the title only.
+    EXPECT_EQ(MusicBrainz.Searches().size(), 4);
     for (const QString &search : MusicBrainz.Searches())
         EXPECT_LT(search.size(), 1000);
 }
 
-TEST_F(ProgramTest, HostileSearchRepliesCostBoundedMemoryAndTimeAndTheRunGoesOn)
+TEST_F(ProgramTest, HostileSearchRepliesCostBoundedMemoryAndTimeAndTheirFilesAreIn)
 {
     WriteAudioFile(Music.filePath("Bomb/b.mp3"), "Bomb", "B");
     WriteAudioFile(Music.filePath("Deep/d.mp3"), "Deep", "D");
@@ -299,8 +309,20 @@ TEST_F(ProgramTest, HostileSearchRepliesCostBoundedMemoryAndTimeAndTheRunGoesOn)
     Fake.Route("GET", "/ws/2/recording/", bomb, {{"query", SearchOf("B", "Bomb")}});
     Fake.Route("GET", "/ws/2/recording/", deep, {{"query", SearchOf("D", "Deep")}});
 
+    // Each hostile reply skips its artist with one line (tried again on the next pass).
+    const QString tooLarge = QStringLiteral("the reply is larger than %1 bytes").arg(ApiReplyLimit);
+    const QString tooDeep = QStringLiteral("Invalid XML reply: nested deeper than 64 levels");
+    const auto skipped = [&](const QStringList &log, const QString &artist, const QString &why) {
+        return std::count_if(log.begin(), log.end(), [&](const QString &l) {
+            return l.startsWith("Artist " + artist + " identification error: ") && l.contains(why);
+        });
+    };
     Start();
-    ASSERT_TRUE(WaitFor("LocalFiles synchronization audios end", 1, 120000)) << Log().join('\n').toStdString();
+    ASSERT_TRUE(WaitUntil(Program, [&] {
+        const QStringList log = Log();
+        return skipped(log, "Bomb", tooLarge) + skipped(log, "Deep", tooDeep) + skipped(log, "Huge", tooLarge) == 3
+            && Query("SELECT count(*) FROM Album WHERE mbid_group = 'g-1'") == "1" && Query("SELECT count(*) FROM Download") == "0";
+    }, 120000)) << Log().join('\n').toStdString();
     const TProcessCost cost = CostOf(Program.processId());
     Stop();
     // Unbounded, the huge reply alone took 800 MB, the bomb 1.6 GB and the nesting over a minute of CPU.
@@ -308,16 +330,33 @@ TEST_F(ProgramTest, HostileSearchRepliesCostBoundedMemoryAndTimeAndTheRunGoesOn)
     EXPECT_LT(cost.CpuSeconds, 10.0) << "CPU " << cost.CpuSeconds << " s";
     RecordProperty("PeakRssMb", int(cost.PeakRssMb));
     RecordProperty("CpuMs", int(cost.CpuSeconds * 1000));
+    EXPECT_EQ(Sources(), "Song 1 <- Artist A/Song 1.mp3 | B <- Bomb/b.mp3 | D <- Deep/d.mp3 | H <- Huge/h.mp3 | "
+                         "Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
+    EXPECT_EQ(Query("SELECT group_concat(name, ', ') FROM (SELECT name FROM Artist WHERE awaiting_mbid = 1 ORDER BY name)"),
+              "Bomb, Deep, Huge");
+}
 
-    // Each hostile reply skips its file with one line; the files after them arrive.
-    const QStringList log = Log();
-    const QString tooLarge = QStringLiteral("the reply is larger than %1 bytes").arg(ApiReplyLimit);
-    const QString tooDeep = QStringLiteral("Invalid XML reply: nested deeper than 64 levels");
-    for (const auto &[name, why] : {std::pair{"Bomb/b.mp3", tooLarge}, std::pair{"Deep/d.mp3", tooDeep}, std::pair{"Huge/h.mp3", tooLarge}}) {
-        const QString skip = "LocalFiles synchronization audios skip " + Music.filePath(name) + " error: ";
-        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const QString &l) { return l.startsWith(skip) && l.contains(why); }), 1)
-            << name << "\n" << log.join('\n').toStdString();
+TEST_F(ProgramTest, SigtermWhileAHugeFileIsReadKeepsTheFilesReadAndTheWindowState)
+{
+    for (int i = 1; i <= 10; ++i)
+        WriteAudioFile(Music.filePath(QStringLiteral("Big/a%1.mp3").arg(i, 2, 10, QLatin1Char('0'))), "Big", QStringLiteral("Song %1").arg(i));
+    // 2 GB that are no audio, named as an MP3 (sparse).
+    {
+        QFile sparse(Music.filePath("Big/huge.mp3"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(2LL * 1024 * 1024 * 1024));
     }
-    EXPECT_EQ(Sources(), "Song X <- Local Band/copy.flac | Song X <- Local Band/x.mp3");
-    EXPECT_EQ(Query("SELECT count(*) FROM Album WHERE mbid_group = 'g-1'"), "1") << "the healthy search was served";
+    Start();
+    // The ten files before it are in while it is read, or soon after.
+    WaitUntil(Program, [&] { return Query("SELECT count(*) FROM TrackSources WHERE stream LIKE '%/Big/a%'") == "10"; }, 20000);
+    QElapsedTimer timer;
+    timer.start();
+    Stop();
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_EQ(Query("SELECT count(*) FROM TrackSources WHERE stream LIKE '%/Big/a%'"), "10");
+    EXPECT_FALSE(Query("SELECT value FROM Settings WHERE key = 'MainFormState'").isEmpty());
+    const QStringList log = Log();
+    EXPECT_FALSE(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("FormClose error"); }))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Close application")) << log.join('\n').toStdString();
 }

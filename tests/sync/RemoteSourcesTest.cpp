@@ -99,6 +99,28 @@ QJsonObject OneDriveFolder(const QString &name, const QString &id, int children)
 
 } // namespace
 
+TEST_F(RemoteSourcesTest, AFileWhoseReplyIsRefusedMakesTheRunIncompleteAndComesOnTheNextPass)
+{
+    const QString song = Serve("song.mp3", TaggedFile("s.mp3", "Облако", "Песня"));
+    Fake.Route("GET", "/files/busy.mp3", TFakeReply::Text("<html>Service Unavailable</html>", 503, "text/html"));
+    const QString busy = Fake.BaseUrl() + "/files/busy.mp3";
+    Fake.Route("GET", "/v1.0/drive/root/children",
+               TFakeReply::Text(Json({{"value", QJsonArray{OneDriveFile("busy.mp3", "F1", busy), OneDriveFile("song.mp3", "F2", song)}}})));
+    Tokens.Set(TAccount::OneDrive, {"od-access", "od-refresh", {}});
+    State.SynchClick(true);
+    EXPECT_TRUE(TOneDriveSync::Step(RemoteContext(), State, {}, false));
+    EXPECT_EQ(Sources(3), QStringList{"F2|Облако - Песня"});
+    EXPECT_EQ(DB->GetSettingStr("OneDriveSynchAudiosLastCheck"), "");
+    EXPECT_TRUE(Log().contains("OneDrive synchronization audios skip F1: HTTP 503; tried again on the next pass")) << Log().join('\n').toStdString();
+
+    // The next hourly pass: the file answers now.
+    Serve("busy.mp3", TaggedFile("b.mp3", "Облако", "Busy"));
+    ManualClock.Advance(3600 * 1000);
+    EXPECT_TRUE(TOneDriveSync::Step(RemoteContext(), State, {}, false));
+    EXPECT_EQ(Sources(3), (QStringList{"F1|Облако - Busy", "F2|Облако - Песня"}));
+    EXPECT_EQ(DB->GetSettingStr("OneDriveSynchAudiosLastCheck"), "2026-01-15");
+}
+
 TEST_F(RemoteSourcesTest, OneDriveWalkImportsAudioFilesOnceAndSkipsEmptyFolders)
 {
     const QString song = Serve("song.mp3", TaggedFile("s.mp3", "Облако", "Песня"));
@@ -317,7 +339,7 @@ TEST_F(RemoteSourcesTest, NotMediaIsNotOpened)
 // name) and added with its downloads queued; the run always counts as complete.
 TEST_F(RemoteSourcesTest, LastFMLibraryFollowsTheArtistsItCanIdentify)
 {
-    Exec("INSERT INTO Artist (name, date_added) VALUES ('Known Band', '2026-01-01')");
+    Exec("INSERT INTO Artist (name, date_added, name_folded) VALUES ('Known Band', '2026-01-01', tl_fold('known band'))");
     Fake.Route("GET", "/2.0/",
                TFakeReply::Text(R"({"artists":{"artist":[{"name":"Known Band","playcount":"5"},{"name":"New Band","playcount":"3"}],)"
                                 R"("@attr":{"user":"me","page":"1","perPage":"100","totalPages":"1","total":"2"}}})"),
@@ -382,21 +404,18 @@ TEST_F(RemoteSourcesTest, LongFoldersAreReadPageByPage)
     EXPECT_EQ(Sources(4), (QStringList{"G1|Pages - First", "G2|Pages - Second"}));
 }
 
-// A refused search belongs to its item alone: a remote run goes on with the items after it.
-TEST_F(RemoteSourcesTest, AnItemWhoseSearchIsRefusedIsSkippedAndTheRunGoesOn)
+// The items of a remote run come in by their tags; MusicBrainz is asked afterwards, per artist, by the
+// identification (which a refused search does not stop).
+TEST_F(RemoteSourcesTest, RemoteItemsComeInByTheirTagsWithoutAskingMusicBrainz)
 {
-    Fake.Route("GET", "/ws/2/recording/", TFakeReply::Text("<error><text>Invalid query</text></error>", 400),
-               {{"query", "recording:\"refused\" AND artist:\"A\""}});
-
     const QString refused = Serve("refused.mp3", TaggedFile("r.mp3", "A", "refused"));
     const QString fine = Serve("fine.mp3", TaggedFile("f.mp3", "C", "fine"));
     Fake.Route("GET", "/v1.0/drive/root/children",
                TFakeReply::Text(Json({{"value", QJsonArray{OneDriveFile("1.mp3", "F1", refused), OneDriveFile("2.mp3", "F2", fine)}}})));
     Tokens.Set(TAccount::OneDrive, {"od-access", "od-refresh", {}});
     EXPECT_TRUE(TOneDriveSync::Step(RemoteContext(), State, {}, true));
-    EXPECT_EQ(Sources(3), (QStringList{"F2|C - fine"}));
+    EXPECT_EQ(Sources(3), (QStringList{"F1|A - refused", "F2|C - fine"}));
     EXPECT_EQ(State.Status(), "Синхронизации завершина");
-    EXPECT_TRUE(Log().contains("OneDrive synchronization audios skip F1 error: HTTP 400: Invalid query")) << Log().join('\n').toStdString();
 
     Fake.Route("GET", "/method/audio.get", [](const TFakeRequest &request) {
         QJsonArray items;
@@ -409,6 +428,8 @@ TEST_F(RemoteSourcesTest, AnItemWhoseSearchIsRefusedIsSkippedAndTheRunGoesOn)
     Tokens.Set(TAccount::VK, {"vk-token", {}, "42"});
     TSourceSynchState vk(*DB, "VKSynchAudios", "VK synchronization audios", true);
     EXPECT_TRUE(TVKSync::Step(RemoteContext(), vk, true));
-    EXPECT_EQ(Sources(2), (QStringList{"42_2|C - fine too"}));
+    EXPECT_EQ(Sources(2), (QStringList{"42_1|A - refused", "42_2|C - fine too"}));
     EXPECT_EQ(vk.Status(), "Синхронизации завершина");
+    EXPECT_TRUE(MusicBrainz.Searches().isEmpty());
+    EXPECT_EQ(Scalar("SELECT group_concat(name || ' ' || awaiting_mbid, ', ') FROM (SELECT * FROM Artist ORDER BY id)").toString(), "A 1, C 1");
 }

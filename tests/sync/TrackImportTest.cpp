@@ -52,7 +52,7 @@ INSERT INTO Track (id, id_album_release, number, title, recording_mbid) VALUES
     TTrackImport import(Context());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Title);
-        EXPECT_FALSE(import.ImportTrack(Item(c.Artist, c.Title, c.Stream)));
+        import.ImportTrack(Item(c.Artist, c.Title, c.Stream));
         // r1 (two tracks, one recording) and r2 each get the stream once.
         EXPECT_EQ(Scalar(QStringLiteral("SELECT group_concat(DISTINCT recording_mbid) FROM Track, TrackSources "
                                          "WHERE Track.id = id_track AND stream = '%1'").arg(c.Stream)).toString(),
@@ -74,40 +74,15 @@ INSERT INTO AlbumRelease (id, id_album, title) VALUES (1, 1, 'Звезда по 
 INSERT INTO Track (id, id_album_release, number, title, recording_mbid) VALUES (1, 1, '1', 'Группа крови', 'r1');
 )SQL");
     TTrackImport import(Context());
-    EXPECT_FALSE(import.ImportTrack(Item("КИНО", "ГРУППА КРОВИ", "/m/кино.mp3")));
+    import.ImportTrack(Item("КИНО", "ГРУППА КРОВИ", "/m/кино.mp3"));
     EXPECT_EQ(Count("TrackSources", QStringLiteral("stream = '/m/кино.mp3' AND id_track = 1")), 1);
     EXPECT_TRUE(MusicBrainz.Searches().isEmpty());
 }
 
-TEST_F(TrackImportTest, OnlyAPerfectScoreCountsAsAMatch)
+TEST_F(TrackImportTest, ANewArtistsFilesArriveByTheirTagsAtOnceAndTheArtistWaitsForItsIdentification)
 {
-    const struct {
-        int Score;
-        bool Pending;
-        int Tracks;
-        const char *ArtistMBID;
-        QStringList Queue;
-        QString Tile;
-    } cases[] = {
-        {99, false, 1, "", {"0:1"}, "ArtistsAdded Band X"},
-        {100, true, 0, "mb-x", {"0:1", "3:mb-x", "2:mb-x"}, "ArtistsAdded Band X*"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Score);
-        Exec("DELETE FROM Artist; DELETE FROM Download; DELETE FROM sqlite_sequence;");
-        Views.Clear();
-        MusicBrainz.Recording("Song", "Band X", {"rec-x", "Song", "mb-x", "Band X", c.Score});
-        TTrackImport import(Context());
-        EXPECT_EQ(import.ImportTrack(Item("Band X", "Song", "/m/x.mp3")), c.Pending);
-        EXPECT_EQ(Count("Track"), c.Tracks);
-        EXPECT_EQ(Scalar("SELECT ifnull(mbid, '') FROM Artist WHERE name = 'Band X'").toString(), c.ArtistMBID);
-        EXPECT_EQ(Queue(), c.Queue);
-        EXPECT_EQ(Views.Calls(), QStringList{c.Tile});
-    }
-    // The by-name path built the album and the track from the tags.
-    Exec("DELETE FROM Artist; DELETE FROM Download;");
-    MusicBrainz.Recording("Song", "Band X", {"rec-x", "Song", "mb-x", "Band X", 99});
-    TTrackImport(Context()).ImportTrack(Item("Band X", "Song", "/m/x.mp3"));
+    TTrackImport import(Context());
+    import.ImportTrack(Item("Band X", "Song", "/m/x.mp3"));
     EXPECT_EQ(Scalar("SELECT Album.title || '|' || Album.date || '|' || id_type || '|' || ifnull(mbid_group, '-') || '|' || "
                      "AlbumRelease.title || '|' || number || '|' || Track.title || '|' || time || '|' || source_name || '|' || "
                      "id_source_from || '|' || ifnull(stream_browse, '-') "
@@ -115,63 +90,54 @@ TEST_F(TrackImportTest, OnlyAPerfectScoreCountsAsAMatch)
                      "Track.id_album_release = AlbumRelease.id AND TrackSources.id_track = Track.id")
                   .toString(),
               "From Tags|2001|1|-|From Tags|3|Song|200|Band X - Song|7|-");
+    EXPECT_EQ(Scalar("SELECT ifnull(mbid, '-') || ' ' || awaiting_mbid FROM Artist WHERE name = 'Band X'").toString(), "- 1");
+    EXPECT_EQ(Queue(), QStringList{"0:1"});
+    // Its tile shows the downloading mark while it waits.
+    EXPECT_EQ(Views.Calls(), QStringList{"ArtistsAdded Band X*"});
     EXPECT_TRUE(Log().contains("Artist Band X [] add in DB"));
+    EXPECT_TRUE(MusicBrainz.Searches().isEmpty());
 }
 
-TEST_F(TrackImportTest, ArtistKnownWithoutMBIDGetsItAndItsDownloadsQueued)
+TEST_F(TrackImportTest, TwoSpellingsOfOneNameAreOneArtistAndAnonymousNamesNeverWait)
 {
-    Exec("INSERT INTO Artist (id, name, mbid) VALUES (1, 'Band Y', NULL), (2, 'Band Y ', NULL)");
-    MusicBrainz.Recording("Song", "Band Y", {"rec-y", "Song", "mb-y", "Band Y"});
     TTrackImport import(Context());
-    EXPECT_TRUE(import.ImportTrack(Item("Band Y", "Song", "/m/y.mp3")));
-    EXPECT_EQ(Scalar("SELECT mbid FROM Artist WHERE id = 1").toString(), "mb-y");
-    EXPECT_EQ(Count("Artist"), 2);
-    EXPECT_EQ(Queue(), (QStringList{"3:mb-y", "0:1", "2:mb-y"}));
-    EXPECT_EQ(Views.Calls(), QStringList{"ArtistDownloadQueued 1 mb-y"});
-    EXPECT_EQ(Count("Track"), 0);
+    import.ImportTrack(Item("Кино", "Группа крови", "/m/1.mp3"));
+    import.ImportTrack(Item("КИНО", "Звезда по имени Солнце", "/m/2.mp3"));
+    import.ImportTrack(Item("кино", "Кукушка", "/m/3.mp3"));
+    import.ImportTrack(Item("Various Artists", "Compilation Song", "/m/4.mp3"));
+    import.ImportTrack(Item("VARIOUS ARTISTS", "Other Song", "/m/5.mp3"));
+    import.ImportTrack(Item("", "No Artist", "/m/6.mp3"));
+    EXPECT_EQ(Scalar("SELECT group_concat(name || ' ' || awaiting_mbid || ' ' || tracks, ', ') FROM (SELECT name, awaiting_mbid, "
+                     "(SELECT count(*) FROM Album, AlbumRelease, Track WHERE Album.id_artist = Artist.id AND AlbumRelease.id_album = Album.id "
+                     "AND Track.id_album_release = AlbumRelease.id) AS tracks FROM Artist ORDER BY id)")
+                  .toString(),
+              "Кино 1 3, Various Artists 0 2, Неизвесный исполнитель 0 1");
+    EXPECT_EQ(Count("TrackSources"), 6);
 }
 
-TEST_F(TrackImportTest, ArtistKnownByMBIDTakesTheItemIntoItsDiscographyOrByItsTags)
+TEST_F(TrackImportTest, AFileOfAnIdentifiedArtistCostsNoRequest)
 {
-    const struct {
-        const char *Name;
-        const char *Setup;
-        bool Pending;
-        int Sources;
-        int Tracks;
-    } cases[] = {
-        {"discography queued", "INSERT INTO Download (id_type, value) VALUES (3, 'mb-z')", true, 0, 1},
-        {"album queued", "INSERT INTO Download (id_type, value) VALUES (1, '1')", true, 0, 1},
-        {"recording in the library", "UPDATE Track SET recording_mbid = 'rec-z'", false, 1, 1},
-        // A single, a live take: by its tags under that artist, and never asked for again.
-        {"recording not in the library", "", false, 1, 2},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.Name);
-        Exec(R"SQL(
-DELETE FROM Artist; DELETE FROM Download;
+    Exec(R"SQL(
 INSERT INTO Artist (id, name, mbid) VALUES (1, 'Band Z', 'mb-z');
 INSERT INTO Album (id, id_artist, title, id_type, mbid_group) VALUES (1, 1, 'Z', 1, 'gz');
 INSERT INTO AlbumRelease (id, id_album, title) VALUES (1, 1, 'Z');
-INSERT INTO Track (id, id_album_release, number, title, recording_mbid) VALUES (1, 1, '1', 'Another Name', 'rec-other');
+INSERT INTO Track (id, id_album_release, number, title, recording_mbid) VALUES (1, 1, '1', 'Known Song', 'rec-known');
 )SQL");
-        Exec(c.Setup);
-        MusicBrainz.Recording("Song", "Band Z", {"rec-z", "Song", "mb-z", "Band Z"});
-        TTrackImport import(Context());
-        EXPECT_EQ(import.ImportTrack(Item("Band Z", "Song", "/m/z.mp3")), c.Pending);
-        EXPECT_EQ(Count("TrackSources", "stream = '/m/z.mp3'"), c.Sources);
-        EXPECT_EQ(Count("Track"), c.Tracks);
-        EXPECT_EQ(Count("Artist"), 1);
-    }
-}
-
-TEST_F(TrackImportTest, QuotesAndBackslashesAreEscapedInTheSearch)
-{
-    MusicBrainz.Recording("12\" Mix", "Back\\slash", {"rec-q", "12\" Mix", "mb-q", "Back\\slash"});
     TTrackImport import(Context());
-    EXPECT_TRUE(import.ImportTrack(Item("Back\\slash", "12\" Mix", "/m/q.mp3")));
-    EXPECT_EQ(MusicBrainz.Searches(), QStringList{"recording:\"12\\\" Mix\" AND artist:\"Back\\\\slash\""});
-    EXPECT_EQ(Scalar("SELECT mbid FROM Artist").toString(), "mb-q");
+    // A title of its discography: a source of that track.
+    import.ImportTrack(Item("band z", "KNOWN SONG", "/m/known.mp3"));
+    EXPECT_EQ(Count("TrackSources", "stream = '/m/known.mp3' AND id_track = 1"), 1);
+    // A title it lacks (a single, a live take): by its tags under that artist.
+    import.ImportTrack(Item("Band Z", "Live Take", "/m/live.mp3"));
+    EXPECT_EQ(Scalar("SELECT Album.id_artist || ' ' || ifnull(Album.mbid_group, '-') FROM Album, AlbumRelease, Track, TrackSources "
+                     "WHERE AlbumRelease.id_album = Album.id AND Track.id_album_release = AlbumRelease.id AND TrackSources.id_track = Track.id "
+                     "AND stream = '/m/live.mp3'")
+                  .toString(),
+              "1 -");
+    EXPECT_EQ(Count("Artist"), 1);
+    EXPECT_EQ(Scalar("SELECT awaiting_mbid FROM Artist").toInt(), 0);
+    EXPECT_TRUE(Queue().isEmpty());
+    EXPECT_TRUE(MusicBrainz.Searches().isEmpty());
 }
 
 TEST_F(TrackImportTest, DefaultsNegativeLengthAndASecondStreamOfTheSameTrack)
@@ -181,10 +147,10 @@ TEST_F(TrackImportTest, DefaultsNegativeLengthAndASecondStreamOfTheSameTrack)
     item.Stream = "1_2";
     item.SourceKind = 2;
     TTrackImport import(Context());
-    EXPECT_FALSE(import.ImportTrack(item));
+    import.ImportTrack(item);
     item.Stream = "1_3";
     item.Album = "Other album tag";
-    EXPECT_FALSE(import.ImportTrack(item));
+    import.ImportTrack(item);
     EXPECT_EQ(Scalar("SELECT Artist.name || '|' || Album.title || '|' || Track.title || '|' || time FROM Artist, Album, "
                      "AlbumRelease, Track WHERE Album.id_artist = Artist.id AND AlbumRelease.id_album = Album.id AND "
                      "Track.id_album_release = AlbumRelease.id")
@@ -192,7 +158,7 @@ TEST_F(TrackImportTest, DefaultsNegativeLengthAndASecondStreamOfTheSameTrack)
               "Неизвесный исполнитель|Неизвесный альбом|Без названия|0");
     EXPECT_EQ(Scalar("SELECT group_concat(stream || ' ' || source_name || ' ' || id_source_from, ';') FROM TrackSources").toString(),
               "1_2 Неизвесный исполнитель - Без названия 2;1_3 Неизвесный исполнитель - Без названия 2");
-    EXPECT_EQ(MusicBrainz.Searches().size(), 1);
+    EXPECT_TRUE(MusicBrainz.Searches().isEmpty());
 }
 
 TEST_F(TrackImportTest, TwoThreadsAddingTheSameArtistAddItOnce)
