@@ -93,6 +93,7 @@ QString ExtensionOf(const QByteArray &bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     const QByteArray format = QImageReader::imageFormat(&buffer);
     if (format == "jpeg" || format == "jpg")
         return QStringLiteral(".jpg");

@@ -4,6 +4,7 @@
 #include "support/Log.h"
 
 #include <QSet>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,7 +14,8 @@ namespace {
 struct TTurn {
     std::mutex Mutex;
     bool HasLast = false;
-    qint64 NextMs = 0; // the earliest start of the next request
+    const TClock *LastClock = nullptr; // the clock NextMs was read from (tests install others)
+    qint64 NextMs = 0;                 // the earliest start of the next request
     QSet<QString> Down; // services of the turn whose last request found them unreachable (logged once)
 };
 
@@ -83,12 +85,13 @@ THttpResponse SpacedSend(const QString &service, const THttpRequest &request)
         return THttpClient::Send(request);
     // Held across the request: two threads never both see the old time and go at once.
     std::lock_guard lock(turn->Mutex);
-    if (turn->HasLast) {
+    // A time read from another clock says nothing about this one.
+    if (turn->HasLast && turn->LastClock == &Clock()) {
         const qint64 wait = turn->NextMs - Clock().MonotonicMs();
-        // More than the longest pause means another clock was installed: wait the spacing only.
         if (wait > 0)
-            Clock().Sleep(wait > LongestRetryAfterMs + spacing ? spacing : wait);
+            Clock().Sleep(std::min(wait, LongestRetryAfterMs + spacing));
     }
+    turn->LastClock = &Clock();
     qint64 extra = 0;
     try {
         THttpResponse response = THttpClient::Send(request);

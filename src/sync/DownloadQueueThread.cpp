@@ -131,7 +131,11 @@ void TDownloadQueueThread::PostponeItem(int id, int failures)
     const qint64 pause = std::min(LongestRetryPauseMs, RetryPauseMs << std::min(failures, 20));
     TSqlQuery later(FDB.Connection(TDbRole::Download), QStringLiteral("DT_DownloadPostpone"),
                     QStringLiteral("UPDATE Download SET failures = failures + 1, retry_at = :retry_at WHERE id = :id"));
-    later.Bind(QStringLiteral("retry_at"), QueueTime(Clock().Now().addMSecs(pause))).Bind(QStringLiteral("id"), id);
+    // Whole seconds are stored: rounded up, so the item never comes back before its pause is over.
+    QDateTime at = Clock().Now().addMSecs(pause);
+    if (at.time().msec() != 0)
+        at = at.addMSecs(1000 - at.time().msec());
+    later.Bind(QStringLiteral("retry_at"), QueueTime(at)).Bind(QStringLiteral("id"), id);
     ExecSQLWaitIfLocked(later);
 }
 

@@ -4,6 +4,7 @@
 #include "services/MusicBrainzArtistLinks.h"
 #include "services/PicturePlaceholders.h"
 #include "services/ServiceErrors.h"
+#include "services/ServiceHttp.h"
 #include "services/Wikidata.h"
 #include "services/WikimediaCommons.h"
 #include "services/Wikipedia.h"
@@ -202,7 +203,7 @@ TEST_F(OpenServicesTest, EachOpenServiceIsAskedInItsOwnTurn)
 
     // A busy service's "Retry-After" holds the next request back.
     TFakeReply busy = Json("{}", 429);
-    busy.Headers.append({"Retry-After", "7"});
+    busy.Headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("7")));
     Fake.Route("GET", "/api/rest_v1/page/summary/Busy", busy);
     EXPECT_THROW(TWikipediaSummary::Lookup("en", "Busy"), EHttpStatusError);
     TWikidataItem::Lookup("Q1299");

@@ -93,6 +93,17 @@ for SIZE in $SIZES; do
   # The tiles are ordered by name: Daft Punk, Made famous by Daft Punk, Nirvana, The Beatles (the fourth).
   click $((10 + TILE / 2)) $((90 + 10 + 3 * (TILE + 2) + TILE / 2)); sleep 4; shot artist-card
 
+  # The settings window's page of keys: every field empty, the build's keys (none here) in force.
+  xdotool key --clearmodifiers Escape; sleep 0.5
+  click 25 25; sleep 1; click 125 $((50 + 8 + 44 * 4 + 22)); sleep 1.5
+  SETTINGS=$(xdotool search --name "^Настройки$" | head -1)
+  if [ -n "$SETTINGS" ]; then
+    xdotool windowmove "$SETTINGS" 0 0; xdotool windowfocus "$SETTINGS"; sleep 0.5
+    xdotool key --clearmodifiers ctrl+Tab; sleep 0.8
+    "$BUILD/tests/grab_screen" "$OUT/open-settings-keys-$SIZE.png" 0 0 580 640
+    xdotool key --clearmodifiers Escape; sleep 0.5
+  fi
+
   kill $PID; wait $PID 2>/dev/null || true; PID=
   sqlite3 "$DATA/data" "SELECT artist_key, wikidata, picture_source, picture_url = '' FROM ArtistWebInfo" > "$OUT/open-cache-$SIZE.txt"
   cp "$DATA/Tunelark.log" "$OUT/open-log-$SIZE.txt"
