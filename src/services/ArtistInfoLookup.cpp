@@ -128,6 +128,15 @@ TArtistPicture Fetch(const QString &url, const QString &source)
     return picture;
 }
 
+// Last.fm's answer codes that say it is busy or down (operation failed, service offline, temporarily
+// unavailable, rate limit): an outage, asked again later; any other code means it has nothing.
+int LastFMAnswer(int code)
+{
+    if (code == 8 || code == 11 || code == 16 || code == 29)
+        throw EHttpStatusError(503, QStringLiteral("last.fm error ") + QString::number(code));
+    return code;
+}
+
 bool IsNotThere(const std::exception &e)
 {
     const auto *status = dynamic_cast<const EHttpStatusError *>(&e);
@@ -180,7 +189,7 @@ TArtistPicture LookupArtistPicture(const QString &name, const QString &mbid, con
 
     attempts.Try([&] {
         TLastFM client = lastfm ? lastfm() : TLastFM();
-        if (!client.IsConfigured() || client.Artist.GetInfo(name, mbid) != 0)
+        if (!client.IsConfigured() || LastFMAnswer(client.Artist.GetInfo(name, mbid)) != 0)
             return;
         take(client.Artist.ImageURL({lfisMega, lfisExtralarge, lfisLarge}), SourceLastFM, true);
     });
@@ -210,7 +219,7 @@ TArtistBio LookupArtistBio(const QString &name, const QString &mbid, const TLast
     TArtistBio bio;
     attempts.Try([&] {
         TLastFM client = lastfm ? lastfm() : TLastFM();
-        if (!client.IsConfigured() || client.Artist.GetInfo(name, mbid, QStringLiteral("ru")) != 0
+        if (!client.IsConfigured() || LastFMAnswer(client.Artist.GetInfo(name, mbid, QStringLiteral("ru"))) != 0
             || !client.Artist.Info.Has(QStringLiteral("artist")))
             return;
         const TJsonObject artist = client.Artist.Info.Obj(QStringLiteral("artist"));

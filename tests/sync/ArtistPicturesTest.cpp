@@ -3,6 +3,7 @@
 #include "services/ArtistInfoLookup.h"
 #include "storage/ArtistInfoCache.h"
 #include "support/Paths.h"
+#include "support/ServiceKeys.h"
 #include "sync/DownloadQueue.h"
 
 #include <QBuffer>
@@ -255,4 +256,40 @@ TEST_F(ArtistPicturesTest, BiographiesComeFromWikipediaInRussianWhenTheItemLinks
                Json(R"({"relations":[{"type":"wikidata","url":{"resource":"https://www.wikidata.org/wiki/Q494290"}}]})"));
     EXPECT_THROW(LookupArtistBio("Later", later), EError);
     EXPECT_EQ(Count("ArtistWebInfo", QStringLiteral("artist_key = '%1' AND bio_at IS NOT NULL").arg(later)), 0);
+}
+
+TEST_F(ArtistPicturesTest, WithoutKeysAnAlbumGetsItsCoverFromTheArchiveInOneRequest)
+{
+    const int artist = AddArtist("The Beatles", Beatles);
+    Exec(QStringLiteral("INSERT INTO Album (id_artist, title, date, id_type, mbid_group) VALUES (%1, 'Abbey Road', '1969', 1, 'g-abbey')")
+             .arg(artist));
+    const int album = Scalar("SELECT max(id) FROM Album").toInt();
+    Fake.Route("GET", "/release-group/g-abbey/front-500.jpg", TFakeReply::Text(Jpeg(Qt::red), 200, "image/jpeg"));
+    MusicBrainz.Releases("g-abbey", {});
+    Exec(QStringLiteral("INSERT INTO Download (id_type, value) VALUES (1, '%1')").arg(album));
+    DrainPictures({});
+    QFile cover(Paths().AlbumImageFolder + QString::number(album) + ".jpg");
+    ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cover.readAll(), Jpeg(Qt::red));
+    QStringList coverRequests = RequestPaths();
+    coverRequests.removeIf([](const QString &path) { return path.startsWith("/ws/2/"); });
+    EXPECT_EQ(coverRequests, QStringList{"/release-group/g-abbey/front-500.jpg"}) << "neither Last.fm nor Amazon is asked without its key";
+}
+
+TEST_F(ArtistPicturesTest, AnAmazonFailurePassesOnToTheArchive)
+{
+    SetServiceKey("amazon-access-key", "TESTACCESSKEY0000001");
+    SetServiceKey("amazon-secret", "abcdefghijklmnopqrstuvwxyz0123456789+/AB");
+    SetServiceKey("amazon-tag", "tunelark-21");
+    const int artist = AddArtist("The Beatles", Beatles);
+    Exec(QStringLiteral("INSERT INTO Album (id_artist, title, date, id_type, mbid_group) VALUES (%1, 'Help!', '1965', 1, 'g-help')").arg(artist));
+    const int album = Scalar("SELECT max(id) FROM Album").toInt();
+    Fake.Route("GET", "/onca/xml", TFakeReply::Text("busy", 503));
+    Fake.Route("GET", "/release-group/g-help/front-500.jpg", TFakeReply::Text(Jpeg(Qt::red), 200, "image/jpeg"));
+    MusicBrainz.Releases("g-help", {});
+    Exec(QStringLiteral("INSERT INTO Download (id_type, value) VALUES (1, '%1')").arg(album));
+    DrainPictures({});
+    ResetServiceKeys();
+    EXPECT_TRUE(QFile::exists(Paths().AlbumImageFolder + QString::number(album) + ".jpg"));
+    EXPECT_EQ(Fake.Requests("/onca/xml").size(), 1);
 }

@@ -147,8 +147,6 @@ void TArtistCardFrame::LoadBio()
             // Last.fm when configured, else Wikipedia through the artist's Wikidata item; kept in the
             // library, so each artist is asked once.
             found = LookupArtistBio(name, mbid);
-        } catch (const ELastFMException &e) {
-            failure = QStringLiteral("last.fm error ") + QString::number(e.ErrorCode());
         } catch (const std::exception &e) {
             failure = FailureText(e);
         }
