@@ -116,11 +116,12 @@ CREATE TABLE Concert (
   sync_date DATE);
 CREATE INDEX Concert_artist_event ON Concert (id_artist, id_concert);
 
+-- Bio.source: where the text comes from, as shown under it ("Last.fm", "Википедия"; NULL: Last.fm, whose
+-- text is HTML); Bio.url: its page.
 CREATE TABLE Bio (
   id_artist INTEGER REFERENCES Artist (id) ON DELETE CASCADE ON UPDATE CASCADE,
   bio TEXT,
   lang TEXT,
-  -- Where the text comes from, as shown under it ("Last.fm", "Википедия"), and its page; NULL: Last.fm.
   source TEXT,
   url TEXT);
 CREATE INDEX Bio_artist ON Bio (id_artist);

@@ -146,7 +146,7 @@ bool IsNotThere(const std::exception &e)
 } // namespace
 
 TArtistPicture LookupArtistPicture(const QString &name, const QString &mbid, const std::function<bool()> &stopped,
-                                   const TLastFMFactory &lastfm)
+                                   const TLastFMFactory &lastfm, std::initializer_list<TLastFMImageSize> lastFMSizes)
 {
     auto isStopped = [&] { return stopped && stopped(); };
     const std::shared_ptr<TArtistInfoCache> cacheHolder = ArtistInfoCache();
@@ -191,7 +191,10 @@ TArtistPicture LookupArtistPicture(const QString &name, const QString &mbid, con
         TLastFM client = lastfm ? lastfm() : TLastFM();
         if (!client.IsConfigured() || LastFMAnswer(client.Artist.GetInfo(name, mbid)) != 0)
             return;
-        take(client.Artist.ImageURL({lfisMega, lfisExtralarge, lfisLarge}), SourceLastFM, true);
+        const QString url = client.Artist.ImageURL(lastFMSizes);
+        const QString extension = UrlExtension(url);
+        if (extension == u".jpg" || extension == u".jpeg" || extension == u".png" || extension == u".gif")
+            take(url, SourceLastFM, true);
     });
     if (found.IsNull() && !mbid.isEmpty() && !isStopped())
         attempts.Try([&] { take(CommonsThumbUrl(WikidataOf(cache, key, mbid).Image), SourceCommons, false); });

@@ -29,8 +29,11 @@ struct TArtistPicture {
     QString Source;    // "Last.fm", "Wikimedia Commons", "Deezer"
     bool IsNull() const { return Bytes.isEmpty(); }
 };
+// Last.fm's picture is taken in the first of lastFMSizes it has, and only when its address ends in
+// ".jpg", ".png" or ".gif" (the other services' pictures are known by their bytes).
 TArtistPicture LookupArtistPicture(const QString &name, const QString &mbid, const std::function<bool()> &stopped = {},
-                                   const TLastFMFactory &lastfm = {});
+                                   const TLastFMFactory &lastfm = {},
+                                   std::initializer_list<TLastFMImageSize> lastFMSizes = {lfisMega, lfisExtralarge, lfisLarge});
 
 struct TArtistBio {
     QString Text;   // "" when no service has one

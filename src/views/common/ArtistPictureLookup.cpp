@@ -14,7 +14,8 @@ TPicture FindArtistPicture(int artistId, const QString &name, const QString &mbi
     if (!fromWeb || (stopped && stopped()))
         return TPicture();
     try {
-        const TArtistPicture found = LookupArtistPicture(name, mbid, stopped);
+        // A tile takes Last.fm's "extralarge" picture, else its "large" one.
+        const TArtistPicture found = LookupArtistPicture(name, mbid, stopped, {}, {lfisExtralarge, lfisLarge});
         if (found.IsNull() || (stopped && stopped()))
             return TPicture();
         TPicture picture = DecodePicture(found.Bytes, found.Extension.mid(1));
