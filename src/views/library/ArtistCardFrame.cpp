@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -176,8 +177,11 @@ void TArtistCardFrame::LoadBio()
 
 void TArtistCardFrame::ShowBio(const QString &bio, const QString &source, const QString &lang, const QString &url)
 {
-    // Last.fm's biographies are HTML; Wikipedia's summaries are plain text already.
-    const QString text = BioIsHtml(source) ? HtmlToText(bio) : bio.trimmed();
+    // Last.fm's biographies are HTML.
+    // Wikipedia's summaries are plain text already; a blank line between their paragraphs reads better.
+    QString text = BioIsHtml(source) ? HtmlToText(bio) : bio.trimmed();
+    if (!BioIsHtml(source))
+        text.replace(QRegularExpression(QStringLiteral("\\n+")), QStringLiteral("\n\n"));
     if (text.isEmpty()) {
         SetText(cbBio, QStringLiteral("Нет биографии"), false, 110);
     } else {
