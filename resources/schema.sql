@@ -1,4 +1,4 @@
--- The empty library at schema revision 5 (Resources/db_blank is generated from this file).
+-- The empty library at schema revision 6 (Resources/db_blank is generated from this file).
 -- Deleting an artist deletes its albums, releases, tracks, track sources, concerts, events and biographies;
 -- playlist rows keep their own title, artist and source with id_track set to NULL.
 -- The program also creates these indexes in a library that lacks them (src/storage/LibraryIndexes.cpp,
@@ -116,11 +116,41 @@ CREATE TABLE Concert (
   sync_date DATE);
 CREATE INDEX Concert_artist_event ON Concert (id_artist, id_concert);
 
+-- Bio.source: where the text comes from, as shown under it ("Last.fm", "Википедия"; NULL: Last.fm, whose
+-- text is HTML); Bio.url: its page.
 CREATE TABLE Bio (
   id_artist INTEGER REFERENCES Artist (id) ON DELETE CASCADE ON UPDATE CASCADE,
   bio TEXT,
-  lang TEXT);
+  lang TEXT,
+  source TEXT,
+  url TEXT);
 CREATE INDEX Bio_artist ON Bio (id_artist);
+
+-- What the open web services answered about an artist (library or not), so that each is asked once:
+-- artist_key is the MusicBrainz id, or "name:" and the folded name when there is none. In each group
+-- a NULL time means "not asked yet"; an empty value with a time means "asked, nothing found" (asked
+-- again after a while). Pictures known to be a service's placeholder count as nothing found.
+CREATE TABLE ArtistWebInfo (
+  artist_key TEXT NOT NULL UNIQUE,
+  wikidata TEXT,
+  wikidata_image TEXT,
+  wikidata_ruwiki TEXT,
+  wikidata_enwiki TEXT,
+  wikidata_at TEXT,
+  picture_url TEXT,
+  picture_source TEXT,
+  picture_digest TEXT,
+  picture_at TEXT,
+  bio TEXT,
+  bio_source TEXT,
+  bio_url TEXT,
+  bio_lang TEXT,
+  bio_at TEXT);
+CREATE INDEX ArtistWebInfo_picture_digest ON ArtistWebInfo (picture_digest);
+
+-- Content digests (SHA-1) of pictures that services serve for artists they have no picture of.
+CREATE TABLE PicturePlaceholder (
+  digest TEXT NOT NULL UNIQUE);
 
 CREATE TABLE Radio (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -129,4 +159,4 @@ CREATE TABLE Radio (
   stream TEXT);
 
 INSERT INTO Playlist (name, id_type) VALUES ('Favorite', 1);
-INSERT INTO Settings (key, value) VALUES ('DB_REV', '5');
+INSERT INTO Settings (key, value) VALUES ('DB_REV', '6');

@@ -8,6 +8,7 @@
 #include "support/Endpoints.h"
 #include "support/Geo.h"
 #include "support/Paths.h"
+#include "support/ServiceKeys.h"
 #include "views/library/ArtistCardFrame.h"
 #include "views/library/ArtistCardWidget.h"
 #include "views/library/ArtistList.h"
@@ -157,10 +158,8 @@ int main(int argc, char **argv)
     std::thread serverThread([&] { server.listen_after_bind(); });
     TNoWaitClock clock;
     SetClock(&clock);
-    TViewServiceKeys keys;
-    keys.LastFMApiKey = QStringLiteral("bench");
-    keys.YouTubeKey = QStringLiteral("bench");
-    SetViewServiceKeys(keys);
+    SetServiceKey(QStringLiteral("lastfm-key"), QStringLiteral("bench"));
+    SetServiceKey(QStringLiteral("youtube-key"), QStringLiteral("bench"));
 
     QTemporaryDir temp;
     QFile endpoints(temp.path() + "/endpoints");

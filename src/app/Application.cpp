@@ -12,11 +12,13 @@
 #include "desktop/QtTranslations.h"
 #include "remote/RemoteControl.h"
 #include "remote/RemoteControlModel.h"
+#include "storage/ArtistInfoCache.h"
 #include "storage/DB.h"
 #include "storage/DatabaseError.h"
 #include "support/Clock.h"
 #include "support/FileNames.h"
 #include "storage/SchemaUpgrade.h"
+#include "storage/ServiceKeysStore.h"
 #include "support/Log.h"
 #include "support/Paths.h"
 #include "system/AppUpdate.h"
@@ -145,6 +147,10 @@ int RunTunelark(int argc, char **argv)
     }
     try {
         WaitIfLocked("Connect", [&] { db.Connect(); });
+        // The user's own service keys are in force before any client is made.
+        LoadServiceKeys(db);
+        // What the open services said about artists is kept in the library and asked once.
+        InstallArtistInfoCache(std::make_shared<TArtistInfoCache>(paths.DatabaseFile));
         // What the synchronisation reads of the library at once (its sources' state) must be readable.
         WaitIfLocked("CreateSync", [&] { window.CreateSync(); });
     } catch (const std::exception &e) {

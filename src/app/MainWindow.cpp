@@ -312,7 +312,7 @@ void TfMain::CreateSync()
     FSync = new TLibrarySync(FDB, views, this);
     FSync->Load();
     // The accounts window: its tokens and switches are what the synchronisation and the player use.
-    FSources = new TfSources(FDB, *FSync, FPlayer, Paths().DataFolder + QStringLiteral("browser"), TAccountKeys::BuiltIn(), this);
+    FSources = new TfSources(FDB, *FSync, FPlayer, Paths().DataFolder + QStringLiteral("browser"), TAccountKeys::Configured(), this);
     FPopular->SetCharts(&FSync->Charts());
 }
 

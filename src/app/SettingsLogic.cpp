@@ -1,7 +1,9 @@
 #include "app/SettingsLogic.h"
 
 #include "storage/DB.h"
+#include "storage/ServiceKeysStore.h"
 #include "support/Log.h"
+#include "support/ServiceKeys.h"
 
 #include <QPointer>
 
@@ -51,4 +53,26 @@ void TSettingsLogic::AskDefault()
         WriteLog(QStringLiteral("FileAssoc error: ") + QString::fromUtf8(e.what()));
         FWarning = true;
     }
+}
+
+QList<TSettingsLogic::TKeyField> TSettingsLogic::KeyFields() const
+{
+    QList<TKeyField> fields;
+    for (const TServiceKeyInfo &info : ServiceKeyTable()) {
+        const QString name = QString::fromLatin1(info.Name);
+        fields.append({name, QString::fromUtf8(info.Label), info.Secret, UserServiceKey(name), !BuildServiceKey(name).isEmpty()});
+    }
+    return fields;
+}
+
+void TSettingsLogic::SetKey(const QString &name, const QString &value)
+{
+    if (UserServiceKey(name) == value.trimmed())
+        return;
+    try {
+        SaveServiceKey(FDB, name, value);
+    } catch (const std::exception &e) {
+        WriteLog(ServiceKeySetting(name) + QStringLiteral(" error: ") + QString::fromUtf8(e.what()));
+    }
+    emit Changed();
 }

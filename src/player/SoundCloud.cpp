@@ -4,11 +4,9 @@
 #include "services/ServiceErrors.h"
 #include "support/Endpoints.h"
 #include "support/HttpClient.h"
+#include "support/ServiceKeys.h"
 #include "support/UrlUtils.h"
 
-#ifndef TUNELARK_SOUNDCLOUD_CLIENT_ID
-#define TUNELARK_SOUNDCLOUD_CLIENT_ID ""
-#endif
 
 namespace {
 
@@ -31,7 +29,7 @@ TSoundCloud::TSoundCloud(QString clientId)
 
 QString TSoundCloud::BuiltInClientId()
 {
-    return QStringLiteral(TUNELARK_SOUNDCLOUD_CLIENT_ID);
+    return ServiceKey(QStringLiteral("soundcloud-client-id"));
 }
 
 TSoundCloudReply TSoundCloud::Tracks(const QString &id, const QString &subresources, const QString &filters)

@@ -17,7 +17,7 @@ class TSoundCloud {
 public:
     static constexpr const char *ClientIdEmpty = "SoundCloud ClientID is empty";
 
-    // An empty id: the client id built into the program.
+    // An empty id: the keys store's (the user's, else the build's).
     explicit TSoundCloud(QString clientId = {});
 
     // "/tracks[/id[/subresources]]?client_id=...[&filters]". filters is query text such as

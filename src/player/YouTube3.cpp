@@ -3,11 +3,9 @@
 #include "services/ServiceErrors.h"
 #include "support/Endpoints.h"
 #include "support/HttpClient.h"
+#include "support/ServiceKeys.h"
 #include "support/UrlUtils.h"
 
-#ifndef TUNELARK_YOUTUBE_API_KEY
-#define TUNELARK_YOUTUBE_API_KEY ""
-#endif
 
 TYouTube3::TYouTube3(QString apiKey) : FAPIKey(apiKey.isEmpty() ? BuiltInKey() : std::move(apiKey))
 {
@@ -15,7 +13,7 @@ TYouTube3::TYouTube3(QString apiKey) : FAPIKey(apiKey.isEmpty() ? BuiltInKey() :
 
 QString TYouTube3::BuiltInKey()
 {
-    return QStringLiteral(TUNELARK_YOUTUBE_API_KEY);
+    return ServiceKey(QStringLiteral("youtube-key"));
 }
 
 TJsonObject TYouTube3::Search(const QString &q, int maxResults, const QString &pageToken)

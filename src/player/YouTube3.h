@@ -28,7 +28,7 @@ using TytParts = QSet<TytPart>;
 // EHttpStatusError with the service's message for an error reply.
 class TYouTube3 {
 public:
-    // An empty key: the key built into the program.
+    // An empty key: the keys store's (the user's, else the build's).
     explicit TYouTube3(QString apiKey = {});
 
     // "items"[i]."id"."videoId" and "items"[i]."snippet"."title" are what callers read.

@@ -7,6 +7,7 @@
 #include "player/Share.h"
 #include "services/BandsInTown.h"
 #include "storage/DB.h"
+#include "support/ServiceKeys.h"
 #include "support/Clock.h"
 #include "support/JsonEscape.h"
 #include "support/Log.h"
@@ -521,7 +522,7 @@ QString TRemoteRoutes::Concerts(const TRemoteParams &params)
     QStringList concerts;
     if (!mbid.isEmpty()) {
         // The lookup blocks only this connection's thread.
-        TBandsInTown lookup(QStringLiteral("Tunelark"));
+        TBandsInTown lookup(ServiceKey(QStringLiteral("bandsintown-app-id")));
         try {
             lookup.Events.LookupByMBID(mbid);
         } catch (const std::exception &e) {

@@ -117,7 +117,8 @@ TJsonObject VKCall(TAccountTokens &tokens, const TTokenCall &call)
 
 void InstallCloudRenewers(TAccountTokens &tokens, const TAccountKeys &keys)
 {
-    tokens.SetRenewer(TAccount::OneDrive, [keys](const TAccountToken &current) {
+    tokens.SetRenewer(TAccount::OneDrive, [given = keys](const TAccountToken &current) {
+        const TAccountKeys keys = given.Resolved();
         TOneDriveAuth auth(keys.OneDriveClientID, keys.OneDriveSecret);
         const TJsonObject reply = auth.CodeFlowRefreshAccessToken(TOneDriveAuth::DesktopRedirect(), current.Refresh);
         TAccountToken renewed = current;
@@ -126,7 +127,8 @@ void InstallCloudRenewers(TAccountTokens &tokens, const TAccountKeys &keys)
             renewed.Refresh = reply.Str(QStringLiteral("refresh_token"));
         return renewed;
     });
-    tokens.SetRenewer(TAccount::Google, [keys](const TAccountToken &current) {
+    tokens.SetRenewer(TAccount::Google, [given = keys](const TAccountToken &current) {
+        const TAccountKeys keys = given.Resolved();
         TGoogleAuth auth(keys.GoogleClientID, TAccountKeys::GoogleRedirect(), keys.GoogleSecret);
         TAccountToken renewed = current;
         renewed.Access = auth.RefreshToken(current.Refresh).Str(QStringLiteral("access_token"));

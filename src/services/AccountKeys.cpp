@@ -1,17 +1,25 @@
 #include "services/AccountKeys.h"
 
 #include "support/Endpoints.h"
+#include "support/ServiceKeys.h"
 
-TAccountKeys TAccountKeys::BuiltIn()
+TAccountKeys TAccountKeys::Current()
 {
     TAccountKeys keys;
-    keys.VKAppID = QStringLiteral(TUNELARK_VK_APP_ID);
-    keys.OneDriveClientID = QStringLiteral(TUNELARK_ONEDRIVE_CLIENT_ID);
-    keys.OneDriveSecret = QStringLiteral(TUNELARK_ONEDRIVE_SECRET);
-    keys.GoogleClientID = QStringLiteral(TUNELARK_GOOGLE_CLIENT_ID);
-    keys.GoogleSecret = QStringLiteral(TUNELARK_GOOGLE_SECRET);
-    keys.DropBoxKey = QStringLiteral(TUNELARK_DROPBOX_KEY);
-    keys.DropBoxSecret = QStringLiteral(TUNELARK_DROPBOX_SECRET);
+    keys.VKAppID = ServiceKey(QStringLiteral("vk-app-id"));
+    keys.OneDriveClientID = ServiceKey(QStringLiteral("onedrive-client-id"));
+    keys.OneDriveSecret = ServiceKey(QStringLiteral("onedrive-secret"));
+    keys.GoogleClientID = ServiceKey(QStringLiteral("google-client-id"));
+    keys.GoogleSecret = ServiceKey(QStringLiteral("google-secret"));
+    keys.DropBoxKey = ServiceKey(QStringLiteral("dropbox-key"));
+    keys.DropBoxSecret = ServiceKey(QStringLiteral("dropbox-secret"));
+    return keys;
+}
+
+TAccountKeys TAccountKeys::Configured()
+{
+    TAccountKeys keys;
+    keys.Live = true;
     return keys;
 }
 

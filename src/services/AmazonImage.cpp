@@ -2,7 +2,7 @@
 
 #include "services/ServiceErrors.h"
 #include "services/ServiceHttp.h"
-#include "support/BuildConfig.h"
+#include "support/ServiceKeys.h"
 #include "support/Endpoints.h"
 #include "support/TimeUtils.h"
 #include "support/UrlUtils.h"
@@ -29,10 +29,10 @@ TXmlNode DocumentElement(const QByteArray &body)
 
 } // namespace
 
-TAmazonCredentials TAmazonCredentials::BuildDefaults()
+TAmazonCredentials TAmazonCredentials::Current()
 {
-    return TAmazonCredentials{QStringLiteral(TUNELARK_AMAZON_ACCESS_KEY), QStringLiteral(TUNELARK_AMAZON_SECRET),
-                              QStringLiteral(TUNELARK_AMAZON_TAG)};
+    return TAmazonCredentials{ServiceKey(QStringLiteral("amazon-access-key")), ServiceKey(QStringLiteral("amazon-secret")),
+                              ServiceKey(QStringLiteral("amazon-tag"))};
 }
 
 QString AmazonTimestamp(const QDateTime &utc)

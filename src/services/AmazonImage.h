@@ -11,7 +11,8 @@ struct TAmazonCredentials {
     QString Secret;
     QString AssociateTag;
 
-    static TAmazonCredentials BuildDefaults();
+    // The keys store's (the user's, else the build's).
+    static TAmazonCredentials Current();
     bool IsComplete() const { return !AccessKey.isEmpty() && !Secret.isEmpty() && !AssociateTag.isEmpty(); }
 };
 
@@ -29,7 +30,7 @@ struct TAmazonImageItem {
 // Album covers from a signed ItemSearch in the music index.
 class TAmazonImage {
 public:
-    TAmazonImage() : TAmazonImage(TAmazonCredentials::BuildDefaults()) {}
+    TAmazonImage() : TAmazonImage(TAmazonCredentials::Current()) {}
     explicit TAmazonImage(TAmazonCredentials credentials) : FCredentials(std::move(credentials)) {}
 
     bool IsConfigured() const { return FCredentials.IsComplete(); }

@@ -1,8 +1,8 @@
 #include "services/LastFM.h"
 
-#include "support/BuildConfig.h"
+#include "support/ServiceKeys.h"
 
-TLastFM::TLastFM() : TLastFM(QStringLiteral(TUNELARK_LASTFM_API_KEY), QStringLiteral(TUNELARK_LASTFM_SECRET))
+TLastFM::TLastFM() : TLastFM(ServiceKey(QStringLiteral("lastfm-key")), ServiceKey(QStringLiteral("lastfm-secret")))
 {
 }
 

@@ -11,7 +11,7 @@
 // The Last.fm client a caller creates per task: one sub-client of each kind sharing the key and secret.
 class TLastFM {
 public:
-    // The key and secret fixed at build time (empty: every operation raises ENotConfigured).
+    // The key and secret of the keys store (empty: every operation raises ENotConfigured).
     TLastFM();
     TLastFM(const QString &apiKey, const QString &secret);
 

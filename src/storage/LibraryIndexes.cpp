@@ -24,6 +24,7 @@ const QStringList &LibraryIndexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS LastEvent_artist_event ON LastEvent (id_artist, id_event)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS Concert_artist_event ON Concert (id_artist, id_concert)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS Bio_artist ON Bio (id_artist)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ArtistWebInfo_picture_digest ON ArtistWebInfo (picture_digest)"),
     };
     return statements;
 }

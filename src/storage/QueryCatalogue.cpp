@@ -20,8 +20,8 @@ const std::vector<TNamedQuery> Catalogue = {
     {"BioGet", TDbRole::Main, "SELECT * FROM Bio WHERE id_artist=:id_artist"},
     {"Settings", TDbRole::Main, ""},
     {"BioAdd", TDbRole::Main,
-     "INSERT INTO Bio (id_artist, bio, lang) \n"
-     "VALUES (:id_artist, :bio, :lang)"},
+     "INSERT INTO Bio (id_artist, bio, lang, source, url) \n"
+     "VALUES (:id_artist, :bio, :lang, :source, :url)"},
     {"AlbumAdd", TDbRole::Main,
      "INSERT INTO Album (id_artist, title, date, id_type, mbid_group, sync_date) \n"
      "VALUES (:id_artist, :title, :date, :id_type, :mbid_group, :sync_date)"},

@@ -83,6 +83,19 @@ const char *const Rev5Text =
     "CREATE INDEX IF NOT EXISTS Track_title_folded ON Track (title_folded);\n"
     "UPDATE Settings SET value=\"5\" WHERE key=\"DB_REV\";";
 
+// What the open web services answered about an artist, so that a picture or a biography is asked once
+// per artist and not at every showing (a "none" answer is asked again after a while); the content
+// digests of pictures known to be placeholders; the source of a stored biography.
+const char *const Rev6Text =
+    "CREATE TABLE IF NOT EXISTS ArtistWebInfo (artist_key TEXT NOT NULL UNIQUE, wikidata TEXT, wikidata_image TEXT, "
+    "wikidata_ruwiki TEXT, wikidata_enwiki TEXT, wikidata_at TEXT, picture_url TEXT, picture_source TEXT, "
+    "picture_digest TEXT, picture_at TEXT, bio TEXT, bio_source TEXT, bio_url TEXT, bio_lang TEXT, bio_at TEXT);\n"
+    "CREATE INDEX IF NOT EXISTS ArtistWebInfo_picture_digest ON ArtistWebInfo (picture_digest);\n"
+    "CREATE TABLE IF NOT EXISTS PicturePlaceholder (digest TEXT NOT NULL UNIQUE);\n"
+    "ALTER TABLE Bio ADD COLUMN source TEXT;\n"
+    "ALTER TABLE Bio ADD COLUMN url TEXT;\n"
+    "UPDATE Settings SET value=\"6\" WHERE key=\"DB_REV\";";
+
 const char *RevText(int revision)
 {
     switch (revision) {
@@ -96,6 +109,8 @@ const char *RevText(int revision)
         return Rev4Text;
     case 5:
         return Rev5Text;
+    case 6:
+        return Rev6Text;
     default:
         return nullptr;
     }

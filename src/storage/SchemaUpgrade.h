@@ -20,9 +20,9 @@ public:
     virtual bool Rename(const QString &from, const QString &to, QString &error);
 };
 
-inline constexpr int CurrentSchemaRevision = 5;
+inline constexpr int CurrentSchemaRevision = 6;
 
-// Brings the database file to revision 5. An older file is copied to path + ".new", the copy is
+// Brings the database file to the current revision. An older file is copied to path + ".new", the copy is
 // upgraded, the old file is moved to path + ".rev" + its revision and the copy takes its name; the old
 // file is never written. Raises EError (messages as shown to the user) when the file is not usable.
 void UpgradeSchema(const QString &databasePath, ISchemaUpgradeView *view = nullptr,
@@ -39,5 +39,5 @@ void RecoverInterruptedUpgrade(const QString &databasePath, const QString &blank
 // The revision read by GetRev: -1 when the row is missing, empty or not a number.
 int ReadSchemaRevision(const QString &databasePath);
 
-// The statement texts of the upgrade (GetRev, Rev1 to Rev5).
+// The statement texts of the upgrade (GetRev, Rev1 to Rev6).
 QString SchemaUpgradeText(const char *name);

@@ -1,15 +1,18 @@
 #include "sync/DownloadQueueThread.h"
 
 #include "services/AmazonImage.h"
+#include "services/ArtistInfoLookup.h"
 #include "services/BandsInTown.h"
 #include "services/LastFM.h"
 #include "services/MusicBrainz.h"
 #include "services/MusicBrainzGate.h"
+#include "services/PicturePlaceholders.h"
 #include "services/ServiceErrors.h"
 #include "services/ServiceHttp.h"
 #include "storage/DB.h"
 #include "storage/DatabaseError.h"
 #include "storage/ExecSQLWaitIfLocked.h"
+#include "support/ServiceKeys.h"
 #include "support/Clock.h"
 #include "support/DiscId.h"
 #include "support/Endpoints.h"
@@ -69,16 +72,6 @@ constexpr qint64 LongestRetryPauseMs = 3600000;
 // A worker waiting for a failed item looks at the queue this often (new items, a stop).
 constexpr qint64 WaitSliceMs = 1000;
 
-// The extensions an artist picture is stored under; anything else of the address (a query string, a
-// path without extension) would give a file no view looks for.
-QString PictureExtension(const QString &url)
-{
-    const QString ext = UrlExtension(url);
-    if (ext == u".jpg" || ext == u".png" || ext == u".gif")
-        return ext;
-    return QString();
-}
-
 } // namespace
 
 bool IsGoneFailure(const std::exception &failure)
@@ -135,7 +128,11 @@ void TDownloadQueueThread::PostponeItem(int id, int failures)
     const qint64 pause = std::min(LongestRetryPauseMs, RetryPauseMs << std::min(failures, 20));
     TSqlQuery later(FDB.Connection(TDbRole::Download), QStringLiteral("DT_DownloadPostpone"),
                     QStringLiteral("UPDATE Download SET failures = failures + 1, retry_at = :retry_at WHERE id = :id"));
-    later.Bind(QStringLiteral("retry_at"), QueueTime(Clock().Now().addMSecs(pause))).Bind(QStringLiteral("id"), id);
+    // Whole seconds are stored: rounded up, so the item never comes back before its pause is over.
+    QDateTime at = Clock().Now().addMSecs(pause);
+    if (at.time().msec() != 0)
+        at = at.addMSecs(1000 - at.time().msec());
+    later.Bind(QStringLiteral("retry_at"), QueueTime(at)).Bind(QStringLiteral("id"), id);
     ExecSQLWaitIfLocked(later);
 }
 
@@ -315,31 +312,22 @@ bool TDownloadQueueThread::ArtistImageDownload(const QString &value)
     const QString name = artist.Value(QStringLiteral("name")).toString();
     const QString mbid = FDB.DT_GetArtistMBID(id);
 
-    TLastFM lastfm = FContext.NewLastFM();
-    try {
-        if (lastfm.Artist.GetInfo(name, mbid) != 0)
-            return false;
-    } catch (const ENotConfigured &) {
+    // Last.fm when configured, else the open services; a placeholder is no picture. A service that cannot
+    // be reached fails the item, which is tried again later.
+    const TArtistPicture picture = LookupArtistPicture(name, mbid, [this] { return FOwner.Stopping(); },
+                                                       [this] { return FContext.NewLastFM(); });
+    if (picture.IsNull()) {
+        if (FOwner.Stopping())
+            throw EError(QStringLiteral("stopped")); // asked again at the next start
         return false;
     }
-    const QString url = lastfm.Artist.ImageURL({lfisMega, lfisExtralarge, lfisLarge});
-    if (url.isEmpty())
-        return false;
-    const QString ext = PictureExtension(url);
-    if (ext.isEmpty())
-        return false;
-
-    THttpRequest request;
-    request.Url = url;
-    request.MaxBodyBytes = PictureReplyLimit;
-    const THttpResponse response = ServiceSend(request);
-    if (response.Status == 301)
-        return false;
-    CheckStatus(response);
-    // An error page served as a picture is no picture.
-    if (response.Body.isEmpty() || QImage::fromData(response.Body).isNull())
-        return false;
-    WriteFile(Paths().ArtistImageFolder + QString::number(id) + ext, response.Body);
+    const QString base = Paths().ArtistImageFolder + QString::number(id);
+    WriteFile(base + picture.Extension, picture.Bytes);
+    // A picture of another kind stored before would be found first.
+    for (const char *ext : {".jpg", ".png", ".gif"}) {
+        if (picture.Extension != QLatin1String(ext))
+            QFile::remove(base + QLatin1String(ext));
+    }
     if (FContext.Artists)
         FContext.HandBack([this] { FContext.Artists->ArtistImageChanged(FArtistID); });
     return true;
@@ -397,7 +385,8 @@ void TDownloadQueueThread::AlbumCover(int albumId, const QString &artistName, co
         TLastFM lastfm = FContext.NewLastFM();
         if (lastfm.Album.GetInfo(artistName, title, false)) {
             const QString url = lastfm.Album.ImageURL(lfisExtralarge);
-            const QString ext = UrlExtension(url);
+            // Last.fm's grey star is no cover.
+            const QString ext = IsPlaceholderPictureUrl(url) ? QString() : UrlExtension(url);
             const char *decoder = ext == u".png" ? "PNG" : ext == u".gif" ? "GIF" : (ext == u".jpg" || ext == u".jpeg") ? "JPEG" : nullptr;
             const char *format = ext == u".png" ? "png" : ext == u".gif" ? "gif" : "jpg";
             if (decoder) {
@@ -415,11 +404,15 @@ void TDownloadQueueThread::AlbumCover(int albumId, const QString &artistName, co
     } catch (const std::exception &) {
     }
 
-    // Amazon: a missing key means no result; its other errors fail the job.
+    // Amazon: a missing key means no result, asked of nobody; a failure passes on to the archive.
     TAmazonImage amazon;
     try {
         amazon.LookupImage(artistName, title);
     } catch (const ENotConfigured &) {
+    } catch (const std::exception &e) {
+        amazon.ImageItems.clear();
+        WriteLog(QStringLiteral("DownloadQueueThread artist album[") + QString::number(albumId) + QStringLiteral("] cover error: ")
+                 + Message(e));
     }
     if (!amazon.ImageItems.isEmpty()) {
         int chosen = -1;
@@ -434,7 +427,13 @@ void TDownloadQueueThread::AlbumCover(int albumId, const QString &artistName, co
                 chosen = i;
             }
         }
-        const QImage &image = amazon.GetImage(chosen < 0 ? 0 : chosen, false);
+        QImage image;
+        try {
+            image = amazon.GetImage(chosen < 0 ? 0 : chosen, false);
+        } catch (const std::exception &e) {
+            WriteLog(QStringLiteral("DownloadQueueThread artist album[") + QString::number(albumId)
+                     + QStringLiteral("] cover error: ") + Message(e));
+        }
         if (!image.isNull()) {
             QByteArray jpeg;
             QBuffer buffer(&jpeg);
@@ -555,7 +554,7 @@ void TDownloadQueueThread::ConcertsDownload(const QString &artistMBID)
         return;
     BandsInTownSynchResultOurRegion = false;
     BandsInTownSynchResultAddInDB = false;
-    TBandsInTown bandsInTown(QStringLiteral("Tunelark"));
+    TBandsInTown bandsInTown(ServiceKey(QStringLiteral("bandsintown-app-id")));
     bandsInTown.Events.LookupByMBID(artistMBID);
     for (int i = 0; i < bandsInTown.Events.Count(); ++i) {
         const TBandsInTownEvent &event = bandsInTown.Events.GetEvent(i);

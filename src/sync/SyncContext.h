@@ -28,7 +28,7 @@ struct TSyncContext {
     IChartsView *Charts = nullptr;
     // The connected accounts' tokens (the remote sources); null: none connected.
     TAccountTokens *Tokens = nullptr;
-    // The Last.fm key and secret; empty: the ones fixed at build time.
+    // The Last.fm key and secret; empty: the keys store's (support/ServiceKeys.h).
     QString LastFMApiKey;
     QString LastFMSecret;
 

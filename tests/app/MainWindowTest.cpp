@@ -7,6 +7,10 @@
 #include "app/NavigationBar.h"
 #include "app/SettingsLogic.h"
 #include "app/SettingsWindow.h"
+#include "services/LastFM.h"
+#include "storage/ServiceKeysStore.h"
+#include "support/ServiceKeys.h"
+#include "views/common/ConcertItem.h"
 #include "player/TrackItem.h"
 #include "radio/RadioConfig.h"
 #include "storage/SettingsKeys.h"
@@ -31,6 +35,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -480,6 +485,46 @@ TEST_F(MainWindowTest, SettingsStoreTheCheckAtOnceAndTheButtonMakesTheProgramThe
     EXPECT_TRUE(associations.IsDefault());
     EXPECT_FALSE(settings->Logic()->WarningShown());
     EXPECT_TRUE(button->icon().isNull()) << "no mark once the program is the default";
+}
+
+TEST_F(MainWindowTest, AServiceKeyPastedInTheSettingsIsStoredAndUsedAtOnceAndNeverLogged)
+{
+    Window->ShowSettings();
+    TfSettings *settings = Window->Settings();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->Pages()->tabText(1), "Ключи сервисов");
+    settings->Pages()->setCurrentIndex(1);
+    const QString secret = "c0ffee00c0ffee00c0ffee00c0ffee00";
+    struct TCase {
+        const char *Name;
+        QString Typed;
+        QString InForce;
+    };
+    // Pasted with a line end; then cleared: the build's key again (empty in a test build).
+    const TCase cases[] = {{"lastfm-key", " " + secret + "\n", secret},
+                           {"lastfm-key", "", BuildServiceKey("lastfm-key")},
+                           {"bandsintown-app-id", "", "Tunelark"},
+                           {"google-maps-key", "maps-key-1", "maps-key-1"}};
+    for (const TCase &c : cases) {
+        QLineEdit *field = settings->KeyField(c.Name);
+        ASSERT_TRUE(field) << c.Name;
+        field->setText(c.Typed);
+        emit field->editingFinished();
+        EXPECT_EQ(ServiceKey(c.Name), c.InForce) << c.Name;
+        EXPECT_EQ(DB->GetSettingStr(QStringLiteral("ServiceKey.") + c.Name), c.InForce == BuildServiceKey(c.Name) && c.Typed.isEmpty() ? QString() : c.InForce)
+            << c.Name;
+    }
+    EXPECT_TRUE(settings->KeyField("lastfm-secret")->echoMode() == QLineEdit::PasswordEchoOnEdit);
+    EXPECT_EQ(TLastFM().IsConfigured(), !BuildServiceKey("lastfm-key").isEmpty());
+    // A later start reads them back; the log never carries a key.
+    ResetServiceKeys();
+    LoadServiceKeys(*DB);
+    EXPECT_EQ(ServiceKey("google-maps-key"), "maps-key-1");
+    EXPECT_TRUE(GoogleMapsKeyParam().endsWith("key=maps-key-1"));
+    for (const QString &line : Log())
+        EXPECT_FALSE(line.contains(secret) || line.contains("maps-key-1")) << line.toStdString();
+    ResetServiceKeys();
+    settings->close();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "app/SingleInstance.h"
 #include "support/Endpoints.h"
 
+#include "storage/SchemaUpgrade.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -127,7 +129,7 @@ TEST(Startup, FirstRunPreparesTheDataFolderAndClosesNormallyOnSigterm)
 
     EXPECT_TRUE(QFileInfo(data + "/image/artist").isDir());
     EXPECT_TRUE(QFileInfo(data + "/image/album").isDir());
-    EXPECT_EQ(Sql(data + "/data", "SELECT value FROM Settings WHERE key='DB_REV'"), "5");
+    EXPECT_EQ(Sql(data + "/data", "SELECT value FROM Settings WHERE key='DB_REV'"), QString::number(CurrentSchemaRevision));
 
     ASSERT_TRUE(run.Signal(SIGTERM));
     ASSERT_TRUE(run.WaitFinished());
@@ -199,18 +201,18 @@ TEST(Startup, SecondInstanceExitsWithoutLogging)
 TEST(Startup, UnusableDatabaseEndsTheProgramWithItsLogLine)
 {
     struct TCase {
-        const char *rev;
+        QByteArray rev;
         QString logLine;
     };
     const TCase cases[] = {
-        {"6", "Failed to update database. Еrror: Database has a newer version than application. Application must be updated"},
+        {QByteArray::number(CurrentSchemaRevision + 1), "Failed to update database. Еrror: Database has a newer version than application. Application must be updated"},
         {"abc", "Failed to update database. Еrror: DB_REV value not found in database"},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(c.rev);
+        SCOPED_TRACE(c.rev.constData());
         QTemporaryDir root;
         const QString data = root.path();
-        PrepareDatabase(data, {QString("UPDATE Settings SET value='%1' WHERE key='DB_REV'").arg(c.rev)});
+        PrepareDatabase(data, {QString("UPDATE Settings SET value='%1' WHERE key='DB_REV'").arg(QString::fromLatin1(c.rev))});
         TProgramRun run(data);
         run.Start();
         ASSERT_TRUE(run.WaitFinished());

@@ -112,13 +112,15 @@ TEST(PortableLibraryTest, ARevision4LibraryWithLowerIndexesIsMendedByTheUpgrade)
                                     "DROP TABLE Download; ALTER TABLE Download2 RENAME TO Download;"
                                     "ALTER TABLE Artist DROP COLUMN awaiting_mbid; ALTER TABLE Artist DROP COLUMN name_folded;"
                                     "ALTER TABLE Track DROP COLUMN title_folded;"
+                                    "ALTER TABLE Bio DROP COLUMN source; ALTER TABLE Bio DROP COLUMN url;"
+                                    "DROP TABLE ArtistWebInfo; DROP TABLE PicturePlaceholder;"
                                     "CREATE INDEX Artist_name_lower ON Artist (LOWER(name));"
                                     "CREATE INDEX Track_title_lower ON Track (LOWER(title));"
                                     "UPDATE Settings SET value='4' WHERE key='DB_REV'"));
     }
     ASSERT_TRUE(IntegrityCheck(library.Path(), false).contains(QStringLiteral("missing from index Artist_name_lower")));
     UpgradeSchema(library.Path());
-    EXPECT_EQ(ReadSchemaRevision(library.Path()), 5);
+    EXPECT_EQ(ReadSchemaRevision(library.Path()), CurrentSchemaRevision);
     EXPECT_EQ(IntegrityCheck(library.Path()), QStringLiteral("ok"));
     TDB db(library.Path());
     db.Connect();

@@ -79,7 +79,7 @@ TEST_F(SchemaUpgradeTest, Revision0EndsAtRevision5WithTheFavouritesAsAPlaylistAn
     EXPECT_EQ(view.Calls, (QStringList{QStringLiteral("show"), QStringLiteral("hide")}));
     EXPECT_EQ(FileBytes(FPath + QStringLiteral(".rev0")), original);
     EXPECT_FALSE(QFile::exists(FPath + QStringLiteral(".new")));
-    EXPECT_EQ(ReadSchemaRevision(FPath), 5);
+    EXPECT_EQ(ReadSchemaRevision(FPath), CurrentSchemaRevision);
 
     TSqlConnection db(QStringLiteral("check"), FPath, HelperOptions());
     EXPECT_EQ(Count(db, QStringLiteral("sqlite_master"),
@@ -122,7 +122,7 @@ TEST_F(SchemaUpgradeTest, Revision2RunsOnlyTheLaterScripts)
     }
     ASSERT_EQ(ReadSchemaRevision(FPath), 2);
     UpgradeSchema(FPath); // Rev1 or Rev2 again would fail: their tables exist
-    EXPECT_EQ(ReadSchemaRevision(FPath), 5);
+    EXPECT_EQ(ReadSchemaRevision(FPath), CurrentSchemaRevision);
     EXPECT_TRUE(QFile::exists(FPath + QStringLiteral(".rev2")));
     TSqlConnection db(QStringLiteral("check"), FPath, HelperOptions());
     EXPECT_EQ(Count(db, QStringLiteral("Radio")), 1);
@@ -130,6 +130,7 @@ TEST_F(SchemaUpgradeTest, Revision2RunsOnlyTheLaterScripts)
 
 TEST_F(SchemaUpgradeTest, AnUnusableRevisionIsReportedWithoutTouchingTheFile)
 {
+    const QByteArray newer = QByteArray("UPDATE Settings SET value='") + QByteArray::number(CurrentSchemaRevision + 1) + "' WHERE key='DB_REV'";
     const struct {
         const char *Setup;
         const char *Message;
@@ -137,8 +138,7 @@ TEST_F(SchemaUpgradeTest, AnUnusableRevisionIsReportedWithoutTouchingTheFile)
         {"UPDATE Settings SET value='abc' WHERE key='DB_REV'", "DB_REV value not found in database"},
         {"UPDATE Settings SET value='' WHERE key='DB_REV'", "DB_REV value not found in database"},
         {"DELETE FROM Settings WHERE key='DB_REV'", "DB_REV value not found in database"},
-        {"UPDATE Settings SET value='6' WHERE key='DB_REV'",
-         "Database has a newer version than application. Application must be updated"},
+        {newer.constData(), "Database has a newer version than application. Application must be updated"},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
@@ -172,7 +172,7 @@ TEST_F(SchemaUpgradeTest, AnExistingBackupStopsTheUpgradeAndKeepsBothFiles)
     // Once the backup is moved away the next start upgrades.
     QFile::rename(FPath + QStringLiteral(".rev0"), FPath + QStringLiteral(".old"));
     UpgradeSchema(FPath);
-    EXPECT_EQ(ReadSchemaRevision(FPath), 5);
+    EXPECT_EQ(ReadSchemaRevision(FPath), CurrentSchemaRevision);
 }
 
 TEST_F(SchemaUpgradeTest, AFailedFinalMoveLeavesTheOldDatabaseInPlace)
@@ -182,7 +182,7 @@ TEST_F(SchemaUpgradeTest, AFailedFinalMoveLeavesTheOldDatabaseInPlace)
     EXPECT_EQ(UpgradeError(FPath, &files), QStringLiteral("Rename file ") + FPath + QStringLiteral(".new error: Permission denied"));
     EXPECT_EQ(FileBytes(FPath), original);
     EXPECT_FALSE(QFile::exists(FPath + QStringLiteral(".rev0")));
-    EXPECT_EQ(ReadSchemaRevision(FPath + QStringLiteral(".new")), 5); // the upgraded copy stays behind
+    EXPECT_EQ(ReadSchemaRevision(FPath + QStringLiteral(".new")), CurrentSchemaRevision); // the upgraded copy stays behind
 }
 
 TEST_F(SchemaUpgradeTest, AFailingScriptReportsSqliteTextAndLeavesTheFileAlone)

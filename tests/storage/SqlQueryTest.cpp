@@ -2,6 +2,7 @@
 
 #include "storage/DatabaseError.h"
 #include "storage/SqlConnection.h"
+#include "storage/SchemaUpgrade.h"
 #include "storage/SqlQuery.h"
 
 #include <QDate>
@@ -124,7 +125,7 @@ TEST(SqlConnectionTest, EveryConnectionEnforcesReferencesUsesWalAndReadsDoubleQu
         {"PRAGMA foreign_keys", 1LL},
         {"PRAGMA journal_mode", QStringLiteral("wal")},
         {"PRAGMA busy_timeout", 100LL},
-        {"SELECT value FROM Settings WHERE key=\"DB_REV\"", QStringLiteral("5")},
+        {"SELECT value FROM Settings WHERE key=\"DB_REV\"", QString::number(CurrentSchemaRevision)},
     };
     for (const auto &check : checks)
         EXPECT_EQ(Scalar(connection, QString::fromLatin1(check.Sql)), check.Expected) << check.Sql;

@@ -254,7 +254,8 @@ TSyncFixture::TSyncFixture() : FPreviousLog(LogFile())
     DB = std::make_unique<TDB>(paths.DatabaseFile);
     DB->Connect();
     Endpoints = std::make_unique<TEndpointsScope>(
-        TEndpointsScope::At(Fake, {"musicbrainz", "lastfm", "bandsintown", "amazon", "coverartarchive", "billboard"}));
+        TEndpointsScope::At(Fake, {"musicbrainz", "lastfm", "bandsintown", "amazon", "coverartarchive", "billboard", "wikidata",
+                                   "commons", "wikipedia-ru", "wikipedia-en", "deezer"}));
 }
 
 TSyncFixture::~TSyncFixture()

@@ -1,6 +1,7 @@
 #include "ViewsTestSupport.h"
 
 #include "support/Paths.h"
+#include "support/ServiceKeys.h"
 #include "views/common/PictureJob.h"
 #include "views/common/ViewServices.h"
 
@@ -39,12 +40,11 @@ QString SaveArtefact(QWidget *widget, const QString &name)
 TViewsFixture::TViewsFixture()
 {
     FMoreEndpoints = std::make_unique<TEndpointsScope>(
-        TEndpointsScope::At(Fake, {"youtube", "youtube-web", "google-maps", "google-maps-web"}));
-    TViewServiceKeys keys;
-    keys.LastFMApiKey = QStringLiteral("0123456789abcdef0123456789abcdef");
-    keys.LastFMSecret = QStringLiteral("fedcba9876543210fedcba9876543210");
-    keys.YouTubeKey = QStringLiteral("test-youtube-key");
-    SetViewServiceKeys(keys);
+        TEndpointsScope::At(Fake, {"youtube", "youtube-web", "google-maps", "google-maps-web", "wikidata", "commons",
+                                   "wikipedia-ru", "wikipedia-en", "deezer"}));
+    SetServiceKey(QStringLiteral("lastfm-key"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    SetServiceKey(QStringLiteral("lastfm-secret"), QStringLiteral("fedcba9876543210fedcba9876543210"));
+    SetServiceKey(QStringLiteral("youtube-key"), QStringLiteral("test-youtube-key"));
     Fake.Route("GET", "/maps/api/staticmap", TFakeReply::Text(EncodedImage(298, 157, "PNG"), 200, "image/png"));
 }
 
@@ -53,7 +53,7 @@ TViewsFixture::~TViewsFixture()
     FPlayer.reset();
     // Workers still running must not outlive the fake they talk to unnoticed.
     TPictureJob::WaitIdle(20000);
-    SetViewServiceKeys(TViewServiceKeys::BuildDefaults());
+    ResetServiceKeys();
 }
 
 void TViewsFixture::LastFM(const QString &method, const QString &fixture, const QString &pictureExtension)

@@ -1,6 +1,7 @@
 #include "views/common/AlbumPictureLookup.h"
 
 #include "services/ServiceErrors.h"
+#include "services/PicturePlaceholders.h"
 #include "services/ServiceHttp.h"
 #include "support/Endpoints.h"
 #include "support/Paths.h"
@@ -18,7 +19,8 @@ TPicture FromLastFM(const QString &artist, const QString &title)
         if (!lastfm.Album.GetInfo(artist, title, false))
             return TPicture();
         const QString url = lastfm.Album.ImageURL(lfisExtralarge);
-        const QString format = PictureFormatOfUrl(url);
+        // Last.fm's grey star is no cover.
+        const QString format = IsPlaceholderPictureUrl(url) ? QString() : PictureFormatOfUrl(url);
         if (format.isEmpty())
             return TPicture();
         return DecodePicture(ServiceGet(url).Body, format, true);

@@ -1,8 +1,7 @@
 #include "views/common/ArtistPictureLookup.h"
 
-#include "services/ServiceHttp.h"
+#include "services/ArtistInfoLookup.h"
 #include "support/Paths.h"
-#include "views/common/ViewServices.h"
 
 TPicture FindArtistPicture(int artistId, const QString &name, const QString &mbid, bool fromWeb,
                            const std::function<bool()> &stopped, int maxSide)
@@ -15,14 +14,11 @@ TPicture FindArtistPicture(int artistId, const QString &name, const QString &mbi
     if (!fromWeb || (stopped && stopped()))
         return TPicture();
     try {
-        TLastFM lastfm = ViewLastFM();
-        if (lastfm.Artist.GetInfo(name, mbid) != 0)
+        // A tile takes Last.fm's "extralarge" picture, else its "large" one.
+        const TArtistPicture found = LookupArtistPicture(name, mbid, stopped, {}, {lfisExtralarge, lfisLarge});
+        if (found.IsNull() || (stopped && stopped()))
             return TPicture();
-        const QString url = lastfm.Artist.ImageURL({lfisExtralarge, lfisLarge});
-        const QString format = PictureFormatOfUrl(url);
-        if (format.isEmpty() || (stopped && stopped()))
-            return TPicture();
-        TPicture picture = DecodePicture(ServiceGet(url).Body, format);
+        TPicture picture = DecodePicture(found.Bytes, found.Extension.mid(1));
         if (maxSide > 0 && !picture.IsNull() && (picture.Image.width() > maxSide || picture.Image.height() > maxSide))
             picture.Image = picture.Image.scaled(maxSide, maxSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         return picture;

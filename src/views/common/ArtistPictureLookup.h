@@ -7,8 +7,8 @@
 #include <functional>
 
 // An artist's picture: the file of the artist image folder named by the library id (".jpg", ".png",
-// ".gif"), else, when asked, Last.fm's "extralarge" (or "large") picture of the artist. A picture whose
-// address has another extension, or any failure, gives none. Blocking; runs on a worker.
+// ".gif"), else, when asked, the picture the web services have (services/ArtistInfoLookup.h: Last.fm when
+// configured, Wikidata's Commons image, Deezer). Any failure gives none. Blocking; runs on a worker.
 TPicture FindArtistPicture(int artistId, const QString &name, const QString &mbid, bool fromWeb,
                            const std::function<bool()> &stopped = {}, int maxSide = 0);
 

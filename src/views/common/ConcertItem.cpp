@@ -2,6 +2,8 @@
 
 #include "support/Endpoints.h"
 #include "support/HttpClient.h"
+#include "support/ServiceKeys.h"
+#include "support/UrlUtils.h"
 
 #include <QLocale>
 
@@ -28,6 +30,12 @@ QString StaticMapPath(double lat, double lng, int width, int height)
     return QStringLiteral("/maps/api/staticmap?center=") + point + QStringLiteral("&zoom=14")
            + QStringLiteral("&size=%1x%2").arg(width).arg(height) + QStringLiteral("&markers=color:blue%7Clabel:%7C") + point
            + QStringLiteral("&sensor=false");
+}
+
+QString GoogleMapsKeyParam()
+{
+    const QString key = ServiceKey(QStringLiteral("google-maps-key"));
+    return key.isEmpty() ? QString() : QStringLiteral("&key=") + UrlEncode(key);
 }
 
 QString PlaceMapURL(double lat, double lng)
@@ -64,13 +72,12 @@ void TConcertItem::LoadMap(double lng, double lat)
     Lat = lat;
     Lng = lng;
     MapURL = PlaceMapURL(lat, lng);
-    const QString url = Endpoint(QStringLiteral("google-maps")) + StaticMapPath(lat, lng, MapWidth, MapHeight);
+    const QString url = Endpoint(QStringLiteral("google-maps")) + StaticMapPath(lat, lng, MapWidth, MapHeight) + GoogleMapsKeyParam();
     FLookupMap = std::make_unique<TPictureJob>(
         TPictureJob::pWeb, this,
         [url](const std::function<bool()> &) {
             THttpRequest request;
             request.Url = url;
-            request.Headers << qMakePair(QByteArray("User-Agent"), QByteArray("Mozilla/5.0 (Tunelark)"));
             request.TimeoutMs = 20000;
             const THttpResponse response = THttpClient::Send(request);
             TPicture picture;

@@ -19,6 +19,8 @@ TEventDateTexts EventDateTexts(const QDateTime &dateTime);
 
 // The static map of a place: the map service's picture of width x height around the point, with a marker.
 QString StaticMapPath(double lat, double lng, int width, int height);
+// "&key=" and the Google Maps key of the keys store, or "" when there is none.
+QString GoogleMapsKeyParam();
 // The map site's address of the place.
 QString PlaceMapURL(double lat, double lng);
 // Coordinates in their shortest decimal form with "." whatever the locale.

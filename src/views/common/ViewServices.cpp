@@ -2,55 +2,19 @@
 
 #include "support/Errors.h"
 
-#include <mutex>
-
-namespace {
-
-std::mutex gMutex;
-TViewServiceKeys &Keys()
-{
-    static TViewServiceKeys keys = TViewServiceKeys::BuildDefaults();
-    return keys;
-}
-
-} // namespace
-
-TViewServiceKeys TViewServiceKeys::BuildDefaults()
-{
-    // Empty Last.fm and YouTube keys stand for the ones fixed at build time.
-    TViewServiceKeys keys;
-    keys.Amazon = TAmazonCredentials::BuildDefaults();
-    return keys;
-}
-
-void SetViewServiceKeys(const TViewServiceKeys &keys)
-{
-    std::lock_guard lock(gMutex);
-    Keys() = keys;
-}
-
-TViewServiceKeys ViewServiceKeys()
-{
-    std::lock_guard lock(gMutex);
-    return Keys();
-}
-
 TLastFM ViewLastFM()
 {
-    const TViewServiceKeys keys = ViewServiceKeys();
-    if (keys.LastFMApiKey.isEmpty())
-        return TLastFM();
-    return TLastFM(keys.LastFMApiKey, keys.LastFMSecret);
+    return TLastFM();
 }
 
 TYouTube3 ViewYouTube()
 {
-    return TYouTube3(ViewServiceKeys().YouTubeKey);
+    return TYouTube3();
 }
 
 TAmazonImage ViewAmazon()
 {
-    return TAmazonImage(ViewServiceKeys().Amazon);
+    return TAmazonImage();
 }
 
 QString FailureText(const std::exception &e)

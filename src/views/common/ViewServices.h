@@ -4,19 +4,8 @@
 #include "services/AmazonImage.h"
 #include "services/LastFM.h"
 
-// The web clients the views create, each with the keys of this process: those fixed at build time
-// unless a test (or a profile) set others. Safe from any thread.
-struct TViewServiceKeys {
-    QString LastFMApiKey;
-    QString LastFMSecret;
-    QString YouTubeKey; // empty: the built-in one
-    TAmazonCredentials Amazon;
-    static TViewServiceKeys BuildDefaults();
-};
-
-void SetViewServiceKeys(const TViewServiceKeys &keys);
-TViewServiceKeys ViewServiceKeys();
-
+// The web clients the views create, each with the keys of the keys store as they are at the call (the
+// user's, else the build's). Safe from any thread.
 TLastFM ViewLastFM();
 TYouTube3 ViewYouTube();
 TAmazonImage ViewAmazon();

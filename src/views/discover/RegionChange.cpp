@@ -15,7 +15,8 @@ TRegionChangeResult ChangeRegion(TDB &db, const QString &placeName)
         return result;
     try {
         const THttpResponse reply = ServiceGet(Endpoint(QStringLiteral("google-maps"))
-                                               + QStringLiteral("/maps/api/geocode/json?language=ru&address=") + UrlEncode(placeName));
+                                               + QStringLiteral("/maps/api/geocode/json?language=ru&address=") + UrlEncode(placeName)
+                                               + GoogleMapsKeyParam());
         const TJsonObject document = ParseJsonObject(reply.Body);
         const QString status = document.IsNull(QStringLiteral("status")) ? QString() : document.Str(QStringLiteral("status"));
         if (status != u"OK") {

@@ -2,10 +2,12 @@
 
 #include "player/PlayerFrame.h"
 #include "player/TrackItem.h"
+#include "services/ArtistInfoLookup.h"
 #include "services/BandsInTown.h"
 #include "services/MusicBrainz.h"
 #include "services/ServiceErrors.h"
 #include "storage/DB.h"
+#include "support/ServiceKeys.h"
 #include "support/Endpoints.h"
 #include "support/Geo.h"
 #include "support/HtmlText.h"
@@ -17,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -119,13 +122,16 @@ void TArtistCardFrame::BlockTextClicked(TBlock block)
 void TArtistCardFrame::LoadBio()
 {
     FBio.clear();
+    FBioSource.clear();
+    FBioSourceUrl.clear();
     SetText(cbBio, QStringLiteral("Загрузка..."), false, 110);
     if (ArtistID > 0) {
         try {
             TSqlQuery bio = FDB->Query("BioGet");
             bio.Bind(QStringLiteral("id_artist"), ArtistID).Exec();
             if (!bio.IsEmpty()) {
-                ShowBio(bio.Value(QStringLiteral("bio")).toString());
+                ShowBio(bio.Value(QStringLiteral("bio")).toString(), bio.Value(QStringLiteral("source")).toString(),
+                        bio.Value(QStringLiteral("lang")).toString(), bio.Value(QStringLiteral("url")).toString());
                 return;
             }
         } catch (const std::exception &e) {
@@ -137,19 +143,11 @@ void TArtistCardFrame::LoadBio()
     const QString mbid = FMBIDArtist;
     FJobs[cbBio] = std::make_unique<TBackgroundJob>([this, name, mbid](TJobToken &token) {
         QString failure;
-        QString summary;
-        bool found = false;
+        TArtistBio found;
         try {
-            TLastFM lastfm = ViewLastFM();
-            const int code = lastfm.Artist.GetInfo(name, mbid, QStringLiteral("ru"));
-            if (code != 0) {
-                failure = QStringLiteral("last.fm error ") + QString::number(code);
-            } else if (lastfm.Artist.Info.Has(QStringLiteral("artist"))) {
-                summary = lastfm.Artist.Info.Obj(QStringLiteral("artist")).Obj(QStringLiteral("bio")).Str(QStringLiteral("summary")).trimmed();
-                found = true;
-            }
-        } catch (const ENotConfigured &) {
-            // A build without the key has no biography to offer: no result, no failure.
+            // Last.fm when configured, else Wikipedia through the artist's Wikidata item; kept in the
+            // library, so each artist is asked once.
+            found = LookupArtistBio(name, mbid);
         } catch (const std::exception &e) {
             failure = FailureText(e);
         }
@@ -159,29 +157,37 @@ void TArtistCardFrame::LoadBio()
                 emit BlockChanged(cbBio);
                 return;
             }
-            if (found && ArtistID != 0) {
+            if (!found.Text.isEmpty() && ArtistID != 0) {
                 try {
                     FDB->Query("BioAdd")
                         .Bind(QStringLiteral("id_artist"), ArtistID)
-                        .Bind(QStringLiteral("bio"), summary)
-                        .Bind(QStringLiteral("lang"), QStringLiteral("eng"))
+                        .Bind(QStringLiteral("bio"), found.Text)
+                        .Bind(QStringLiteral("lang"), found.Source == u"Last.fm" ? QStringLiteral("eng") : found.Lang)
+                        .Bind(QStringLiteral("source"), found.Source)
+                        .Bind(QStringLiteral("url"), found.Url)
                         .Exec();
                 } catch (const std::exception &e) {
                     WriteLog(QStringLiteral("DB.BioAdd error: ") + QString::fromUtf8(e.what()));
                 }
             }
-            ShowBio(summary);
+            ShowBio(found.Text, found.Source, found.Lang, found.Url);
         });
     });
 }
 
-void TArtistCardFrame::ShowBio(const QString &bio)
+void TArtistCardFrame::ShowBio(const QString &bio, const QString &source, const QString &lang, const QString &url)
 {
-    const QString text = HtmlToText(bio);
+    // Last.fm's biographies are HTML.
+    // Wikipedia's summaries are plain text already; a blank line between their paragraphs reads better.
+    QString text = BioIsHtml(source) ? HtmlToText(bio) : bio.trimmed();
+    if (!BioIsHtml(source))
+        text.replace(QRegularExpression(QStringLiteral("\\n+")), QStringLiteral("\n\n"));
     if (text.isEmpty()) {
         SetText(cbBio, QStringLiteral("Нет биографии"), false, 110);
     } else {
         FBio = text;
+        FBioSource = BioSourceLine(source, lang);
+        FBioSourceUrl = url;
         SetText(cbBio, QString(), false, 280);
     }
     emit BlockChanged(cbBio);
@@ -389,7 +395,7 @@ void TArtistCardFrame::LoadConcerts()
         QString failure;
         QList<TCardConcert> concerts;
         try {
-            TBandsInTown bandsInTown(QStringLiteral("Tunelark"));
+            TBandsInTown bandsInTown(ServiceKey(QStringLiteral("bandsintown-app-id")));
             try {
                 bandsInTown.Events.LookupByMBID(mbid);
             } catch (const EHttpStatusError &e) {

@@ -99,6 +99,9 @@ public:
     // What the blocks show.
     const TCardBlockText &BlockText(TBlock block) const { return FText[block]; }
     QString Bio() const { return FBio; }
+    // The line under the biography naming where it comes from ("Источник: Википедия"), and its page.
+    QString BioSource() const { return FBioSource; }
+    QString BioSourceUrl() const { return FBioSourceUrl; }
     const QList<TAlbumItem *> &Albums() const { return FAlbums; }
     const QList<TConcertItem *> &Concerts() const { return FConcerts; }
     bool RegionBarVisible() const { return FRegionBarVisible; }
@@ -126,7 +129,7 @@ signals:
 private:
     void SetText(TBlock block, const QString &text, bool retry, int width);
     void Failure(TBlock block, const QString &message);
-    void ShowBio(const QString &bio);
+    void ShowBio(const QString &bio, const QString &source, const QString &lang, const QString &url);
     void ShowDiscography(const TMBReleaseGroups &groups);
     void AddAlbumTile(TAlbumItem *item);
     void ShowConcerts();
@@ -145,6 +148,8 @@ private:
     bool FRegionBarVisible = false;
     TCardBlockText FText[cbCount];
     QString FBio;
+    QString FBioSource;
+    QString FBioSourceUrl;
     QList<TAlbumItem *> FAlbums;
     QList<TCardConcert> FConcertRows;
     QList<TConcertItem *> FConcerts;

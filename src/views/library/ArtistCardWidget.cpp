@@ -46,7 +46,20 @@ TArtistCardWidget::TArtistCardWidget(TArtistCardFrame *card, QWidget *parent) : 
     FBioText->setWordWrap(true);
     FBioText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FBioText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    FBioArea->setWidget(FBioText);
+    // Where the text comes from, under it; a link to its page when there is one.
+    FBioSource = new QLabel;
+    FBioSource->setObjectName(QStringLiteral("BioSource"));
+    FBioSource->setStyleSheet(QStringLiteral("color: gray"));
+    FBioSource->setTextFormat(Qt::RichText);
+    FBioSource->setOpenExternalLinks(true);
+    auto *bioPage = new QWidget;
+    auto *bioLayout = new QVBoxLayout(bioPage);
+    bioLayout->setContentsMargins(0, 0, 0, 0);
+    bioLayout->setSpacing(8);
+    bioLayout->addWidget(FBioText);
+    bioLayout->addWidget(FBioSource);
+    bioLayout->addStretch(1);
+    FBioArea->setWidget(bioPage);
 
     QWidget *concerts = FBlocks[TArtistCardFrame::cbConcerts];
     FRegionBar = new QWidget(concerts);
@@ -105,6 +118,11 @@ void TArtistCardWidget::RebuildBlock(int block)
     switch (block) {
     case TArtistCardFrame::cbBio:
         FBioText->setText(FCard->Bio());
+        FBioSource->setText(FCard->BioSourceUrl().isEmpty() || FCard->BioSource().isEmpty()
+                                ? FCard->BioSource().toHtmlEscaped()
+                                : QStringLiteral("<a style=\"color: gray\" href=\"%1\">%2</a>")
+                                      .arg(FCard->BioSourceUrl().toHtmlEscaped(), FCard->BioSource().toHtmlEscaped()));
+        FBioSource->setVisible(!FCard->BioSource().isEmpty());
         FBioArea->setVisible(!text.Shown());
         break;
     case TArtistCardFrame::cbAlbums:

@@ -52,6 +52,7 @@ private:
     QList<QWidget *> FTiles[TArtistCardFrame::cbCount];
     QScrollArea *FBioArea = nullptr;
     QLabel *FBioText = nullptr;
+    QLabel *FBioSource = nullptr;
     QWidget *FRegionBar = nullptr;
     QLabel *FRegionName = nullptr;
     QLabel *FRegionRadius = nullptr;

@@ -71,7 +71,7 @@ TSourceAccounts::TSourceAccounts(TDB &db, TLibrarySync &sync, TPlayerFrame *play
             }
         });
     InstallCloudRenewers(tokens, FKeys);
-    FVKAuth.AuthMobile(FKeys.VKAppID, VKScope(vkaAudio), vkadPopup);
+    FVKAuth.AuthMobile(Keys().VKAppID, VKScope(vkaAudio), vkadPopup);
     // VK renews silently in a hidden browser that still knows the user; it runs here, the worker waits.
     tokens.SetRenewer(TAccount::VK, [this](const TAccountToken &current) {
         bool renewed = false;
@@ -80,7 +80,7 @@ TSourceAccounts::TSourceAccounts(TDB &db, TLibrarySync &sync, TPlayerFrame *play
             if (!FUi.SilentSignIn)
                 return;
             TVKAuthorize auth;
-            auth.AuthMobile(FKeys.VKAppID, VKScope(vkaAudio), vkadPopup);
+            auth.AuthMobile(Keys().VKAppID, VKScope(vkaAudio), vkadPopup);
             renewed = FUi.SilentSignIn(auth.URL, [&](const QString &address) { return int(auth.CheckRedirect(address)); });
             token = auth.AccessToken;
         });
@@ -371,9 +371,9 @@ bool TSourceAccounts::Configured(int page, const QString &key, const QString &se
 void TSourceAccounts::VKLogin()
 {
     SetError(pVK, QString());
-    if (!Configured(pVK, FKeys.VKAppID, QStringLiteral("VK")))
+    if (!Configured(pVK, Keys().VKAppID, QStringLiteral("VK")))
         return;
-    FVKAuth.AuthMobile(FKeys.VKAppID, VKScope(vkaAudio), vkadPopup);
+    FVKAuth.AuthMobile(Keys().VKAppID, VKScope(vkaAudio), vkadPopup);
     const int result = FUi.SignIn ? FUi.SignIn(FVKAuth.URL, [this](const QString &address) {
         return int(FVKAuth.CheckRedirect(address));
     })
@@ -442,9 +442,9 @@ void TSourceAccounts::VKLostConnection()
 void TSourceAccounts::OneDriveLogin()
 {
     SetError(pOneDrive, QString());
-    if (!Configured(pOneDrive, FKeys.OneDriveClientID, QStringLiteral("OneDrive")))
+    if (!Configured(pOneDrive, Keys().OneDriveClientID, QStringLiteral("OneDrive")))
         return;
-    TOneDriveAuth auth(FKeys.OneDriveClientID, FKeys.OneDriveSecret);
+    TOneDriveAuth auth(Keys().OneDriveClientID, Keys().OneDriveSecret);
     const QString url = auth.Authentication(QString::fromLatin1(TOneDriveAuth::Scope), QStringLiteral("code"),
                                             TOneDriveAuth::DesktopRedirect());
     const int result = FUi.SignIn ? FUi.SignIn(url, [&](const QString &address) { return int(auth.CheckRedirect(address)); }) : 0;
@@ -464,7 +464,7 @@ void TSourceAccounts::OneDriveAuthorized(const QString &code)
     TJsonObject reply;
     try {
         Aside([&] {
-            reply = TOneDriveAuth(FKeys.OneDriveClientID, FKeys.OneDriveSecret)
+            reply = TOneDriveAuth(Keys().OneDriveClientID, Keys().OneDriveSecret)
                         .CodeFlowGetAccessTokens(TOneDriveAuth::DesktopRedirect(), code);
         });
     } catch (const std::exception &e) {
@@ -489,7 +489,7 @@ void TSourceAccounts::OneDriveLogout()
 {
     StopRun(FSync.OneDriveSynchAudios());
     if (FUi.SignIn) {
-        TOneDriveAuth auth(FKeys.OneDriveClientID, FKeys.OneDriveSecret);
+        TOneDriveAuth auth(Keys().OneDriveClientID, Keys().OneDriveSecret);
         const QString url = auth.UserOut(TOneDriveAuth::DesktopRedirect());
         FUi.SignIn(url, [&](const QString &address) { return int(auth.CheckRedirect(address)); });
     }
@@ -514,9 +514,9 @@ void TSourceAccounts::OneDriveLostAuth()
 void TSourceAccounts::GoogleLogin()
 {
     SetError(pGoogleDrive, QString());
-    if (!Configured(pGoogleDrive, FKeys.GoogleClientID, QStringLiteral("Google Drive")))
+    if (!Configured(pGoogleDrive, Keys().GoogleClientID, QStringLiteral("Google Drive")))
         return;
-    TGoogleAuth auth(FKeys.GoogleClientID, TAccountKeys::GoogleRedirect(), FKeys.GoogleSecret);
+    TGoogleAuth auth(Keys().GoogleClientID, TAccountKeys::GoogleRedirect(), Keys().GoogleSecret);
     const QString url = auth.AuthenticationWebServerApp(TGoogleAuth::DriveScope());
     const int result = FUi.SignIn ? FUi.SignIn(url, [&](const QString &address) { return int(auth.CheckRedirect(address)); }) : 0;
     if (result == TGoogleAuth::gorRedirected && !auth.FCode.isEmpty())
@@ -528,7 +528,7 @@ void TSourceAccounts::GoogleAuthorized(const QString &code)
     SetError(pGoogleDrive, QString());
     TJsonObject reply;
     try {
-        Aside([&] { reply = TGoogleAuth(FKeys.GoogleClientID, TAccountKeys::GoogleRedirect(), FKeys.GoogleSecret).GetAccessToken(code); });
+        Aside([&] { reply = TGoogleAuth(Keys().GoogleClientID, TAccountKeys::GoogleRedirect(), Keys().GoogleSecret).GetAccessToken(code); });
     } catch (const std::exception &e) {
         SetError(pGoogleDrive, ErrorText(e));
         return;
@@ -570,9 +570,9 @@ void TSourceAccounts::GoogleDriveTokenHasBeenRevoked()
 void TSourceAccounts::DropBoxLogin()
 {
     SetError(pDropBox, QString());
-    if (!Configured(pDropBox, FKeys.DropBoxKey, QStringLiteral("DropBox")))
+    if (!Configured(pDropBox, Keys().DropBoxKey, QStringLiteral("DropBox")))
         return;
-    const QString url = TDropBoxAuth(FKeys.DropBoxKey, FKeys.DropBoxSecret).Authorize(QStringLiteral("code"));
+    const QString url = TDropBoxAuth(Keys().DropBoxKey, Keys().DropBoxSecret).Authorize(QStringLiteral("code"));
     if (FUi.OpenUrl)
         FUi.OpenUrl(url);
     FDropBoxCodeShown = true;
@@ -581,7 +581,7 @@ void TSourceAccounts::DropBoxLogin()
 
 void TSourceAccounts::DropBoxContinue(const QString &code)
 {
-    TDropBoxAuth auth(FKeys.DropBoxKey, FKeys.DropBoxSecret);
+    TDropBoxAuth auth(Keys().DropBoxKey, Keys().DropBoxSecret);
     try {
         Aside([&] { auth.Token(code.trimmed(), QStringLiteral("authorization_code")); });
     } catch (const std::exception &e) {
@@ -600,7 +600,7 @@ void TSourceAccounts::DropBoxLogout()
     StopRun(FSync.DropBoxSynchAudios());
     const QString token = Tokens().Access(TAccount::DropBox);
     try {
-        Aside([&] { TDropBoxAuth(FKeys.DropBoxKey, FKeys.DropBoxSecret).DisableAccessToken(token); });
+        Aside([&] { TDropBoxAuth(Keys().DropBoxKey, Keys().DropBoxSecret).DisableAccessToken(token); });
     } catch (const EDropBoxAuthException &e) {
         if (e.ErrorCode() != 401) {
             Message(QStringLiteral("Tunelark"), e.Message(), false);

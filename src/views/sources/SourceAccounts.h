@@ -53,7 +53,7 @@ public:
     enum TPage { pLocalFiles = 0, pLastFM = 1, pVK = 2, pOneDrive = 3, pGoogleDrive = 4, pDropBox = 5 };
     static QStringList MenuCaptions() { return {"Локальные файлы", "Last.fm", "ВКонтакте", "OneDrive", "Google Drive", "DropBox"}; }
 
-    TSourceAccounts(TDB &db, TLibrarySync &sync, TPlayerFrame *player, const TAccountKeys &keys = TAccountKeys::BuiltIn(),
+    TSourceAccounts(TDB &db, TLibrarySync &sync, TPlayerFrame *player, const TAccountKeys &keys = TAccountKeys::Configured(),
                     QObject *parent = nullptr);
     ~TSourceAccounts() override;
 
@@ -147,6 +147,8 @@ private:
     QPointer<TLibrarySync> FSyncAlive;
     QPointer<TPlayerFrame> FPlayer;
     TAccountKeys FKeys;
+    // The keys as they are now (the user may have pasted new ones since).
+    TAccountKeys Keys() const { return FKeys.Resolved(); }
     TSourcesUi FUi;
     TVKAuthorize FVKAuth;
     TScrobbler FScrobbler;

@@ -21,7 +21,7 @@ class TfSources : public QWidget {
 public:
     // browserStorage: where the sign-in browser keeps its cookies (empty: not kept).
     TfSources(TDB &db, TLibrarySync &sync, TPlayerFrame *player, const QString &browserStorage,
-              const TAccountKeys &keys = TAccountKeys::BuiltIn(), QWidget *parent = nullptr);
+              const TAccountKeys &keys = TAccountKeys::Configured(), QWidget *parent = nullptr);
     ~TfSources() override;
 
     TSourceAccounts &Accounts() { return *FAccounts; }

@@ -187,7 +187,8 @@ TEST_F(ArtistCardTest, BlocksFailOnTheirOwnAndRetry)
         bool Retry;
         int Width;
     } expected[] = {
-        {TArtistCardFrame::cbBio, QStringLiteral("last.fm error 6"), false, 150},
+        // Last.fm does not know the artist and MusicBrainz links no Wikipedia article: nothing found.
+        {TArtistCardFrame::cbBio, QStringLiteral("Нет биографии"), false, 110},
         {TArtistCardFrame::cbAlbums, QStringLiteral("HTTP 503") + retry, true, 150},
         {TArtistCardFrame::cbConcerts, QStringLiteral("Не найдено") + retry, true, 150},
         {TArtistCardFrame::cbVideos, QString(), true, 150},
@@ -214,14 +215,43 @@ TEST_F(ArtistCardTest, BlocksFailOnTheirOwnAndRetry)
     Fake.Fixture("GET", "/artists/Weezer/events.xml", "bandsintown/events.xml");
     for (const TArtistCardFrame::TBlock block : {TArtistCardFrame::cbAlbums, TArtistCardFrame::cbConcerts, TArtistCardFrame::cbVideos})
         card->BlockTextClicked(block);
-    card->BlockTextClicked(TArtistCardFrame::cbBio); // a plain message: nothing
+    card->BlockTextClicked(TArtistCardFrame::cbBio); // no retry: nothing
     ASSERT_TRUE(WaitFor([&] { return Loaded(*card); }));
     EXPECT_EQ(AlbumTitles(*card), QStringList{"Pinkerton 1996"});
     EXPECT_EQ(card->Videos().size(), 25);
     EXPECT_EQ(card->Concerts().size(), 1) << "found by name";
-    EXPECT_EQ(card->BlockText(TArtistCardFrame::cbBio).Text, QStringLiteral("last.fm error 6"));
+    EXPECT_EQ(card->BlockText(TArtistCardFrame::cbBio).Text, QStringLiteral("Нет биографии"));
     EXPECT_EQ(LastFMAsked("artist.getinfo", "Weezer"), 1) << "the biography was not asked again";
     EXPECT_EQ(LastFMAsked("artist.getsimilar", "Weezer"), 1) << "the similar artists were not asked again";
+}
+
+TEST_F(ArtistCardTest, WithoutALastFMBiographyTheCardShowsWikipediasWithItsSourceAndKeepsIt)
+{
+    // Last.fm has nothing; MusicBrainz links the Wikidata item, which links a Russian article.
+    LastFM("artist.getinfo", "lastfm/error-6-artist-not-found.json");
+    Fake.Route("GET", "/ws/2/artist/" + BandMBID,
+               TFakeReply::Text(R"({"relations":[{"type":"wikidata","url":{"resource":"https://www.wikidata.org/wiki/Q1299"}}]})", 200,
+                                "application/json"));
+    Fake.Fixture("GET", "/wiki/Special:EntityData/Q1299.json", "wikidata/entitydata-Q1299-the-beatles-P18-enwiki-ruwiki.json");
+    Fake.Fixture("GET", "/api/rest_v1/page/summary/The_Beatles", "wikipedia/en-rest-v1-page-summary-douglas-adams-2017.json");
+    Exec(QStringLiteral("INSERT INTO Artist (name, mbid) VALUES ('The Beatles', '%1')").arg(BandMBID));
+    const int id = Scalar("SELECT max(id) FROM Artist").toInt();
+    auto card = Card(id, QStringLiteral("The Beatles"), BandMBID);
+    card->LoadBio();
+    ASSERT_TRUE(WaitFor([&] { return !card->Bio().isEmpty(); }));
+    EXPECT_TRUE(card->Bio().startsWith(QStringLiteral("Douglas Noel Adams")));
+    EXPECT_TRUE(card->Bio().contains(QStringLiteral("1952 – 11 May"))) << "plain text shown as it is";
+    EXPECT_EQ(card->BioSource(), QStringLiteral("Источник: Википедия"));
+    EXPECT_EQ(card->BioSourceUrl(), Fake.BaseUrl() + "/wiki/Douglas_Adams");
+    EXPECT_EQ(Scalar("SELECT lang || ' ' || source FROM Bio").toString(), QStringLiteral("ru Википедия"));
+
+    // The next showing reads the library: nobody is asked.
+    Fake.ClearRequests();
+    auto again = Card(id, QStringLiteral("The Beatles"), BandMBID);
+    again->LoadBio();
+    EXPECT_EQ(again->Bio(), card->Bio());
+    EXPECT_EQ(again->BioSource(), card->BioSource());
+    EXPECT_EQ(Fake.RequestCount(), 0);
 }
 
 TEST_F(ArtistCardTest, EmptyBlocks)
