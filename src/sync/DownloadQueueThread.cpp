@@ -412,7 +412,7 @@ void TDownloadQueueThread::AlbumCover(int albumId, const QString &artistName, co
     } catch (const std::exception &e) {
         amazon.ImageItems.clear();
         WriteLog(QStringLiteral("DownloadQueueThread artist album[") + QString::number(albumId) + QStringLiteral("] cover error: ")
-                 + Message(e));
+                 + FailureMessage(e));
     }
     if (!amazon.ImageItems.isEmpty()) {
         int chosen = -1;
@@ -432,7 +432,7 @@ void TDownloadQueueThread::AlbumCover(int albumId, const QString &artistName, co
             image = amazon.GetImage(chosen < 0 ? 0 : chosen, false);
         } catch (const std::exception &e) {
             WriteLog(QStringLiteral("DownloadQueueThread artist album[") + QString::number(albumId)
-                     + QStringLiteral("] cover error: ") + Message(e));
+                     + QStringLiteral("] cover error: ") + FailureMessage(e));
         }
         if (!image.isNull()) {
             QByteArray jpeg;
