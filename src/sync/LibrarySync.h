@@ -5,6 +5,7 @@
 #include "sync/DownloadQueue.h"
 #include "sync/DriveFolders.h"
 #include "sync/LocalFilesFolders.h"
+#include "sync/LocalFilesWatch.h"
 #include "sync/PopularCharts.h"
 #include "sync/SourceSynchState.h"
 #include "sync/SyncContext.h"
@@ -55,6 +56,9 @@ public:
     TPopularCharts &Charts() { return *FCharts; }
     TSourceSynchState &LocalFilesSynch() { return *FLocalFilesSynch; }
     TLocalFilesFolders &LocalFilesFolders() { return *FLocalFilesFolders; }
+    // The watch of the local files' folders while the source is switched on (from StartSyncThread on):
+    // the chosen folders, or the user's own places when none is chosen.
+    TLocalFilesWatch &LocalFilesWatch() { return *FLocalFilesWatch; }
     TSyncThread &SyncThread() { return *FSyncThread; }
     TSyncThread &LocalFilesThread() { return *FLocalFilesThread; }
     // The identification of artists imported by their tags: its progress ("Определено 120 из 500
@@ -73,6 +77,8 @@ public:
 
 private:
     void Step(const char *name, const std::function<void()> &step);
+    // rescanNew: a folder the user just added is scanned as it begins to be watched.
+    void UpdateLocalFilesWatch(bool rescanNew);
 
     TSyncContext FContext;
     std::unique_ptr<TDownloadQueue> FQueue;
@@ -89,6 +95,8 @@ private:
     TDriveFolders *FGoogleDriveFolders;
     TDriveFolders *FDropBoxFolders;
     TLocalFilesFolders *FLocalFilesFolders;
+    TLocalFilesWatch *FLocalFilesWatch;
+    bool FWatching = false;
     std::unique_ptr<TWorkerThreads> FOneShots;
     std::unique_ptr<TSyncThread> FSyncThread;
     std::unique_ptr<TSyncThread> FLocalFilesThread;
