@@ -13,7 +13,8 @@
 #include "sync/ScanPlaces.h"
 #include "sync/VKSync.h"
 
-TLibrarySync::TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent) : QObject(parent), FContext(views)
+TLibrarySync::TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent, const TLocalFilesWatchOptions &watch)
+    : QObject(parent), FContext(views)
 {
     FContext.DB = &db;
     FQueue = std::make_unique<TDownloadQueue>(FContext);
@@ -38,7 +39,7 @@ TLibrarySync::TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent) 
     FGoogleDriveFolders = new TDriveFolders(db, *FGoogleDriveSynchAudios, QString::fromLatin1(SettingsKeys::GoogleDriveFolders.Key),
                                             QString::fromLatin1(SettingsKeys::GoogleDriveFoldersIDs.Key), this);
     FDropBoxFolders = new TDriveFolders(db, *FDropBoxSynchAudios, QString::fromLatin1(SettingsKeys::DropBoxFolders.Key), {}, this);
-    FLocalFilesWatch = new TLocalFilesWatch(FContext, {}, this);
+    FLocalFilesWatch = new TLocalFilesWatch(FContext, watch, this);
     connect(FLocalFilesFolders, &TLocalFilesFolders::Changed, this, [this] { UpdateLocalFilesWatch(true); });
     connect(FLocalFilesSynch, &TSourceSynchState::Changed, this, [this] { UpdateLocalFilesWatch(false); });
     FOneShots = std::make_unique<TWorkerThreads>(FContext.Ui);

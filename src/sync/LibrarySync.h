@@ -24,8 +24,9 @@ class TDB;
 class TLibrarySync : public QObject {
     Q_OBJECT
 public:
-    // views: the views to report to (its DB and Queue are filled in here).
-    TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent = nullptr);
+    // views: the views to report to (its DB and Queue are filled in here); watch: the folder watch's
+    // settings (tests lower its limit).
+    TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent = nullptr, const TLocalFilesWatchOptions &watch = {});
     // Stops the master thread at its next step and waits for every worker. The program itself never
     // gets here with workers running: they end with the process.
     ~TLibrarySync() override;

@@ -435,6 +435,7 @@ TEST_F(LocalFilesWatchTest, AFolderAddedIsWatchedAndScannedAtOnceARemovedOneNoMo
     // Removed: no longer followed.
     Watch->SetFolders({second.path(), missing}, true);
     ASSERT_TRUE(Settle());
+    EXPECT_EQ(Watch->Stats().Watches, 1);
     Write(File("2.mp3"), Bytes(Tagged("2.mp3", "Band", "Two")));
     ASSERT_TRUE(Settle());
     EXPECT_EQ(Count("TrackSources"), 3);
