@@ -55,6 +55,23 @@ QString FreshFolder(const QString &name)
     return path;
 }
 
+// A fresh library and a watched folder, the watch settled.
+struct TWatchedFolder {
+    explicit TWatchedFolder(const QString &name) : Db(FreshLibrary(name)), Folder(FreshFolder(name + "-folder"))
+    {
+        Db.Connect();
+        Context.DB = &Db;
+        Watch = std::make_unique<TLocalFilesWatch>(Context);
+        Watch->SetFolders({Folder}, false);
+        Watch->WaitSettled(-1);
+    }
+
+    TDB Db;
+    QString Folder;
+    TSyncContext Context;
+    std::unique_ptr<TLocalFilesWatch> Watch;
+};
+
 int Scalar(TSqlConnection &connection, const QString &sql)
 {
     TSqlQuery query(connection, sql, sql);
@@ -109,15 +126,9 @@ QStringList CorpusFiles()
 
 void BM_FileToLibrary(benchmark::State &state)
 {
-    TDB db(FreshLibrary("latency"));
-    db.Connect();
-    TSyncContext context;
-    context.DB = &db;
-    const QString folder = FreshFolder("latency-folder");
-    TLocalFilesWatch watch(context);
-    watch.SetFolders({folder}, false);
-    watch.WaitSettled(-1);
-    TSqlConnection reader("reader", db.DatabasePath());
+    TWatchedFolder watched("latency");
+    const QString &folder = watched.Folder;
+    TSqlConnection reader("reader", watched.Db.DatabasePath());
     const QStringList files = CorpusFiles();
     double longest = 0;
     int i = 0;
@@ -152,28 +163,20 @@ void BM_CopyIn(benchmark::State &state)
     TLocalFilesWatch::TStats stats;
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = std::make_unique<TDB>(FreshLibrary("copy-in"));
-        db->Connect();
-        TSyncContext context;
-        context.DB = db.get();
-        const QString folder = FreshFolder("copy-in-folder");
-        auto watch = std::make_unique<TLocalFilesWatch>(context);
-        watch->SetFolders({folder}, false);
-        watch->WaitSettled(-1);
-        TSqlConnection reader("reader", db->DatabasePath());
+        auto watched = std::make_unique<TWatchedFolder>("copy-in");
+        TSqlConnection reader("reader", watched->Db.DatabasePath());
         state.ResumeTiming();
         QElapsedTimer since;
         since.start();
-        QProcess::execute("cp", {"-r", gCorpus, folder + "/copy"});
+        QProcess::execute("cp", {"-r", gCorpus, watched->Folder + "/copy"});
         const double allIn = WaitFor(reader, "SELECT count(*) FROM TrackSources", gCorpusFiles, since);
         state.PauseTiming();
         if (allIn < 0)
             state.SkipWithError("not every file came in");
-        watch->WaitSettled(-1);
+        watched->Watch->WaitSettled(-1);
         settledMs = since.elapsed();
-        stats = watch->Stats();
-        watch.reset();
-        db.reset();
+        stats = watched->Watch->Stats();
+        watched.reset();
         state.ResumeTiming();
     }
     state.counters["files"] = gCorpusFiles;
@@ -239,14 +242,10 @@ BENCHMARK(BM_WatchSetUp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManua
 
 void BM_MovedAlbum(benchmark::State &state)
 {
-    TDB db(FreshLibrary("moved"));
-    db.Connect();
-    TSyncContext context;
-    context.DB = &db;
-    const QString folder = FreshFolder("moved-folder");
-    TLocalFilesWatch watch(context);
-    watch.SetFolders({folder}, false);
-    watch.WaitSettled(-1);
+    TWatchedFolder watched("moved");
+    TDB &db = watched.Db;
+    TLocalFilesWatch &watch = *watched.Watch;
+    const QString &folder = watched.Folder;
     // One album of the corpus, its tracks in a playlist and in the favourites.
     const QString album = QFileInfo(CorpusFiles().first()).absolutePath();
     QProcess::execute("cp", {"-r", album, folder + "/Album"});

@@ -150,7 +150,7 @@ TLocalFilesChanges::TResult TLocalFilesChanges::Apply(const TSyncContext &contex
         // A slow file is waited for with everything before it committed.
         switch (tags.Next(read, &problem, 5, [&import] { import.Flush(); })) {
         case TTagRead::Read:
-            if (!(read.Artist.isEmpty() && read.Title.isEmpty()) && import.ImportChangedFile(FileImportItem(path, read)))
+            if (!(read.Artist.isEmpty() && read.Title.isEmpty()) && import.ImportChangedFile(ImportItemOfTags(read, path, 7)))
                 ++result.Imported;
             break;
         case TTagRead::NotAudio:

@@ -201,7 +201,7 @@ void TLocalFilesSync::ImportFile(const QString &path, const TFileTags &tags)
 {
     if (tags.Artist.isEmpty() && tags.Title.isEmpty())
         return; // looked at again on the next run
-    FImport.ImportTrack(FileImportItem(path, tags));
+    FImport.ImportTrack(ImportItemOfTags(tags, path, 7));
     FKnown.insert(path, true);
     FImport.FlushIfDue();
 }

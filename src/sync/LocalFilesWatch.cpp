@@ -6,10 +6,8 @@
 #include "sync/LocalFilesSync.h"
 #include "sync/ScanPlaces.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <poll.h>
@@ -426,25 +424,12 @@ bool TLocalFilesWatch::WaitSettled(int timeoutMs)
         std::lock_guard lock(FMutex);
         target = ++FSettleAsked;
     }
+    if (FWakeFd < 0)
+        return false; // no thread
     Wake();
-    QElapsedTimer timer;
-    timer.start();
     // The batch may hand new artists' tiles to this very thread.
-    const bool pumpEvents = FContext.Ui && FContext.Ui->thread() == QThread::currentThread();
     std::unique_lock lock(FMutex);
-    while (FSettled < target) {
-        if (FWakeFd < 0 || (timeoutMs >= 0 && timer.elapsed() >= timeoutMs))
-            return false;
-        if (pumpEvents) {
-            lock.unlock();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            lock.lock();
-            FChanged.wait_for(lock, std::chrono::milliseconds(1));
-        } else {
-            FChanged.wait_for(lock, std::chrono::milliseconds(20));
-        }
-    }
-    return true;
+    return WaitTurningEvents(lock, FChanged, FContext.Ui, timeoutMs, [&] { return FSettled >= target; });
 }
 
 TLocalFilesWatch::TStats TLocalFilesWatch::Stats() const

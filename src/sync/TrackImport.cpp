@@ -6,7 +6,6 @@
 #include "support/Clock.h"
 #include "support/Log.h"
 #include "support/TimeUtils.h"
-#include "sync/TagReader.h"
 
 namespace {
 
@@ -32,19 +31,6 @@ TSqlQuery &BindPlace(TSqlQuery &query, const QString &path, bool folder)
 
 } // namespace
 
-TImportItem FileImportItem(const QString &path, const TFileTags &tags)
-{
-    TImportItem item;
-    item.Artist = tags.Artist;
-    item.Title = tags.Title;
-    item.Album = tags.Album;
-    item.Number = tags.TrackPosition;
-    item.Date = tags.RecordedDate;
-    item.Time = static_cast<int>(tags.DurationMs / 1000);
-    item.Stream = path;
-    item.SourceKind = 7;
-    return item;
-}
 
 QString UnknownArtistName()
 {

@@ -9,7 +9,6 @@
 
 class TDB;
 class TSqlQuery;
-struct TFileTags;
 
 // The longest artist or title text put into a recording search; longer tags are stored whole.
 inline constexpr int MaxQueryTagLength = 200;
@@ -111,5 +110,18 @@ private:
     int FTransactions = 0;
 };
 
-// What the import takes from a local file's tags.
-TImportItem FileImportItem(const QString &path, const TFileTags &tags);
+// What the import takes from a file's tags: a local file's (TFileTags), or a drive's read from afar.
+template <class TTags>
+TImportItem ImportItemOfTags(const TTags &tags, const QString &stream, int sourceKind)
+{
+    TImportItem item;
+    item.Artist = tags.Artist;
+    item.Title = tags.Title;
+    item.Album = tags.Album;
+    item.Number = tags.TrackPosition;
+    item.Date = tags.RecordedDate;
+    item.Time = static_cast<int>(tags.DurationMs / 1000);
+    item.Stream = stream;
+    item.SourceKind = sourceKind;
+    return item;
+}

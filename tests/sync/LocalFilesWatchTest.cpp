@@ -38,6 +38,17 @@ public:
         FOpen = true;
         FChanged.notify_all();
     }
+    // A watch whose tag reader stops at the file whose path ends so.
+    TLocalFilesWatchOptions HeldAt(const QString &end)
+    {
+        TLocalFilesWatchOptions options;
+        options.Reader = [this, end](const QString &path, TFileTags &tags, QString *problem) {
+            if (path.endsWith(end))
+                Block();
+            return ReadFileTags(path, tags, TagReadBudgetMs, problem);
+        };
+        return options;
+    }
 
 private:
     std::mutex FMutex;
@@ -277,13 +288,7 @@ TEST_F(LocalFilesWatchTest, ANewFolderIsWatchedAtOnceAndWhatItHoldsIsImported)
 TEST_F(LocalFilesWatchTest, AFolderDeletedWhileItsFilesAreImportedEndsWithNoneOfThem)
 {
     TGate gate;
-    TLocalFilesWatchOptions options;
-    options.Reader = [&](const QString &path, TFileTags &tags, QString *problem) {
-        if (path.endsWith("/10.mp3"))
-            gate.Block();
-        return ReadFileTags(path, tags, TagReadBudgetMs, problem);
-    };
-    Start(options);
+    Start(gate.HeldAt("/10.mp3"));
     const QByteArray bytes = Bytes(Tagged("t.mp3", "Band", "Song"));
     for (int i = 1; i <= 50; ++i)
         Write(FOutside.filePath(QStringLiteral("album/%1.mp3").arg(i, 2, 10, QLatin1Char('0'))), bytes);
@@ -302,16 +307,10 @@ TEST_F(LocalFilesWatchTest, AFolderDeletedWhileItsFilesAreImportedEndsWithNoneOf
 TEST_F(LocalFilesWatchTest, ABurstThatOverflowsTheEventQueueEndsWithEveryFileIn)
 {
     TGate gate;
-    TLocalFilesWatchOptions options;
-    options.Reader = [&](const QString &path, TFileTags &tags, QString *problem) {
-        if (path.endsWith("/first.mp3"))
-            gate.Block();
-        return ReadFileTags(path, tags, TagReadBudgetMs, problem);
-    };
     // The folders are there and watched: the files' own events come (a new folder would be walked).
     for (int i = 0; i < 100; ++i)
         QDir().mkpath(File(QStringLiteral("lib/%1").arg(i)));
-    Start(options);
+    Start(gate.HeldAt("/first.mp3"));
     QList<QByteArray> kinds;
     for (int i = 0; i < 100; ++i)
         kinds.append(Bytes(Tagged(QStringLiteral("%1.mp3").arg(i), QStringLiteral("Band %1").arg(i % 10), QStringLiteral("Song %1").arg(i))));
