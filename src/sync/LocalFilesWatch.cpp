@@ -49,7 +49,8 @@ private:
 
     TLocalFilesWatch &F;
     std::unique_ptr<TFolderWatch> FWatch;
-    QStringList FRoots;
+    QStringList FWanted; // the folders asked for
+    QStringList FRoots;  // the ones followed
     QHash<QString, TRoot> FRootState;
     TLocalFilesChanges FChanges;
     QElapsedTimer FFirst; // the batch's first event
@@ -128,6 +129,7 @@ bool TLocalFilesWatch::TWorker::Stopped() const
 
 void TLocalFilesWatch::TWorker::SetRoots(const QStringList &folders, bool rescanNew)
 {
+    FWanted = folders;
     QStringList roots;
     for (const QString &folder : folders) {
         const QString root = WithoutTrailingSlash(folder);
@@ -199,8 +201,12 @@ void TLocalFilesWatch::TWorker::LoseRoot(const QString &root)
 
 void TLocalFilesWatch::TWorker::RetryRoots()
 {
-    if (!FWatch)
+    if (!FWatch) {
+        // The descriptor could not be made (the instances of this user are all taken): tried anew.
+        if (!FWanted.isEmpty())
+            SetRoots(FWanted, false);
         return;
+    }
     for (const QString &root : std::as_const(FRoots)) {
         TRoot &state = FRootState[root];
         if (state.Watched && !state.Limit)
