@@ -81,15 +81,6 @@ void TCloudSync::ImportFile(const QString &stream, const QString &url)
     }
     if (!tags.Opened || (tags.Artist.isEmpty() && tags.Title.isEmpty()))
         return;
-    TImportItem item;
-    item.Artist = tags.Artist;
-    item.Title = tags.Title;
-    item.Album = tags.Album;
-    item.Number = tags.TrackPosition;
-    item.Date = tags.RecordedDate;
-    item.Time = int(tags.DurationMs / 1000);
-    item.Stream = stream;
-    item.SourceKind = FSourceKind;
-    FImport.ImportTrack(item);
+    FImport.ImportTrack(ImportItemOfTags(tags, stream, FSourceKind));
     FKnown.insert(stream);
 }

@@ -68,6 +68,8 @@ bool ListFolder(const QString &path, const TFileMask &fileMask, QStringList &fol
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
         unsigned char type = entry->d_type;
+        if (type == DT_REG && fileMask.MatchesNone())
+            continue;
         if (type == DT_UNKNOWN || type == DT_LNK) {
             // The kind of a link is the kind of its target; a link to a folder is never entered.
             struct stat st;

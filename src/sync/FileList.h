@@ -10,6 +10,8 @@ class TFileMask {
 public:
     explicit TFileMask(const QString &masks = QStringLiteral("*.*"));
     bool Matches(const QString &name) const;
+    // An empty list: no name at all (a listing of folders only).
+    bool MatchesNone() const { return !FAll && FExtensions.isEmpty() && FPatterns.isEmpty(); }
 
 private:
     bool FAll = false;

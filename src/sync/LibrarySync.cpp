@@ -10,9 +10,11 @@
 #include "sync/LastFMLibrarySync.h"
 #include "sync/LocalFilesSync.h"
 #include "sync/OneDriveSync.h"
+#include "sync/ScanPlaces.h"
 #include "sync/VKSync.h"
 
-TLibrarySync::TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent) : QObject(parent), FContext(views)
+TLibrarySync::TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent, const TLocalFilesWatchOptions &watch)
+    : QObject(parent), FContext(views)
 {
     FContext.DB = &db;
     FQueue = std::make_unique<TDownloadQueue>(FContext);
@@ -37,6 +39,9 @@ TLibrarySync::TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent) 
     FGoogleDriveFolders = new TDriveFolders(db, *FGoogleDriveSynchAudios, QString::fromLatin1(SettingsKeys::GoogleDriveFolders.Key),
                                             QString::fromLatin1(SettingsKeys::GoogleDriveFoldersIDs.Key), this);
     FDropBoxFolders = new TDriveFolders(db, *FDropBoxSynchAudios, QString::fromLatin1(SettingsKeys::DropBoxFolders.Key), {}, this);
+    FLocalFilesWatch = new TLocalFilesWatch(FContext, watch, this);
+    connect(FLocalFilesFolders, &TLocalFilesFolders::Changed, this, [this] { UpdateLocalFilesWatch(true); });
+    connect(FLocalFilesSynch, &TSourceSynchState::Changed, this, [this] { UpdateLocalFilesWatch(false); });
     FOneShots = std::make_unique<TWorkerThreads>(FContext.Ui);
     FSyncThread = std::make_unique<TSyncThread>([this] { RunPass(); }, FContext.Ui);
     FLocalFilesThread = std::make_unique<TSyncThread>([this] { RunLocalFilesPass(); }, FContext.Ui);
@@ -58,6 +63,8 @@ TLibrarySync::~TLibrarySync()
     WaitIdle(-1);
     FSyncThread.reset();
     FLocalFilesThread.reset();
+    delete FLocalFilesWatch;
+    FLocalFilesWatch = nullptr;
     delete FIdentification;
     FIdentification = nullptr;
     FOneShots.reset();
@@ -98,6 +105,22 @@ void TLibrarySync::StartSyncThread()
 {
     FSyncThread->Start();
     FLocalFilesThread->Start();
+    FWatching = true;
+    UpdateLocalFilesWatch(false);
+}
+
+void TLibrarySync::UpdateLocalFilesWatch(bool rescanNew)
+{
+    if (!FWatching || !FLocalFilesWatch)
+        return;
+    QStringList folders;
+    if (FLocalFilesSynch->Switch()) {
+        folders = FLocalFilesFolders->Folders();
+        // Whole disks, which a run with no folder chosen scans as well, are left to the runs.
+        if (folders.isEmpty())
+            folders = DefaultUserFolders();
+    }
+    FLocalFilesWatch->SetFolders(folders, rescanNew);
 }
 
 void TLibrarySync::Step(const char *name, const std::function<void()> &step)
@@ -131,6 +154,8 @@ void TLibrarySync::RunPass()
 void TLibrarySync::RunLocalFilesPass()
 {
     Step("LocalFilesSynch", [this] { TLocalFilesSync::Step(FContext, *FLocalFilesSynch, FLocalFilesFolders->Folders(), false); });
+    // Folders that could not be watched (not there, the watch limit) are tried again.
+    FLocalFilesWatch->Retry();
 }
 
 void TLibrarySync::StartLocalFilesNow()

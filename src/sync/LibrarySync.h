@@ -5,6 +5,7 @@
 #include "sync/DownloadQueue.h"
 #include "sync/DriveFolders.h"
 #include "sync/LocalFilesFolders.h"
+#include "sync/LocalFilesWatch.h"
 #include "sync/PopularCharts.h"
 #include "sync/SourceSynchState.h"
 #include "sync/SyncContext.h"
@@ -23,8 +24,9 @@ class TDB;
 class TLibrarySync : public QObject {
     Q_OBJECT
 public:
-    // views: the views to report to (its DB and Queue are filled in here).
-    TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent = nullptr);
+    // views: the views to report to (its DB and Queue are filled in here); watch: the folder watch's
+    // settings (tests lower its limit).
+    TLibrarySync(TDB &db, const TSyncContext &views, QObject *parent = nullptr, const TLocalFilesWatchOptions &watch = {});
     // Stops the master thread at its next step and waits for every worker. The program itself never
     // gets here with workers running: they end with the process.
     ~TLibrarySync() override;
@@ -55,6 +57,9 @@ public:
     TPopularCharts &Charts() { return *FCharts; }
     TSourceSynchState &LocalFilesSynch() { return *FLocalFilesSynch; }
     TLocalFilesFolders &LocalFilesFolders() { return *FLocalFilesFolders; }
+    // The watch of the local files' folders while the source is switched on (from StartSyncThread on):
+    // the chosen folders, or the user's own places when none is chosen.
+    TLocalFilesWatch &LocalFilesWatch() { return *FLocalFilesWatch; }
     TSyncThread &SyncThread() { return *FSyncThread; }
     TSyncThread &LocalFilesThread() { return *FLocalFilesThread; }
     // The identification of artists imported by their tags: its progress ("Определено 120 из 500
@@ -73,6 +78,8 @@ public:
 
 private:
     void Step(const char *name, const std::function<void()> &step);
+    // rescanNew: a folder the user just added is scanned as it begins to be watched.
+    void UpdateLocalFilesWatch(bool rescanNew);
 
     TSyncContext FContext;
     std::unique_ptr<TDownloadQueue> FQueue;
@@ -89,6 +96,8 @@ private:
     TDriveFolders *FGoogleDriveFolders;
     TDriveFolders *FDropBoxFolders;
     TLocalFilesFolders *FLocalFilesFolders;
+    TLocalFilesWatch *FLocalFilesWatch;
+    bool FWatching = false;
     std::unique_ptr<TWorkerThreads> FOneShots;
     std::unique_ptr<TSyncThread> FSyncThread;
     std::unique_ptr<TSyncThread> FLocalFilesThread;

@@ -54,28 +54,63 @@ QString Unescape(const QByteArray &field)
     return QFile::decodeName(out);
 }
 
+struct TMount {
+    QString Point;
+    QString Type;
+};
+
+// The mount table, in the order of mounting.
+QList<TMount> Mounts()
+{
+    QList<TMount> mounts;
+    QFile table(QStringLiteral("/proc/self/mounts"));
+    if (!table.open(QIODevice::ReadOnly))
+        return mounts;
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() >= 3)
+            mounts.append({WithoutTrailingSlash(Unescape(fields[1])), QString::fromLatin1(fields[2])});
+    }
+    return mounts;
+}
+
 } // namespace
+
+QStringList DefaultUserFolders()
+{
+    QStringList folders;
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                                QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation}) {
+        const QString path = WithoutTrailingSlash(QStandardPaths::writableLocation(location));
+        if (!path.isEmpty() && QFileInfo(path).isDir() && !folders.contains(path))
+            folders.append(path);
+    }
+    return folders;
+}
 
 TScanPlaces DefaultScanPlaces()
 {
     TScanPlaces places;
-    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
-                                QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation}) {
-        const QString path = WithoutTrailingSlash(QStandardPaths::writableLocation(location));
-        if (!path.isEmpty() && QFileInfo(path).isDir() && !places.UserFolders.contains(path))
-            places.UserFolders.append(path);
-    }
+    places.UserFolders = DefaultUserFolders();
     places.MountPoints.append(QStringLiteral("/"));
-    QFile mounts(QStringLiteral("/proc/self/mounts"));
-    if (mounts.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : mounts.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() < 3 || !IsRealFileSystem(QString::fromLatin1(fields[2])))
-                continue;
-            const QString point = WithoutTrailingSlash(Unescape(fields[1]));
-            if (!places.MountPoints.contains(point))
-                places.MountPoints.append(point);
-        }
+    for (const TMount &mount : Mounts()) {
+        if (IsRealFileSystem(mount.Type) && !places.MountPoints.contains(mount.Point))
+            places.MountPoints.append(mount.Point);
     }
     return places;
+}
+
+QString MountTypeOf(const QString &path)
+{
+    QString type;
+    qsizetype longest = -1;
+    for (const TMount &mount : Mounts()) {
+        const bool above = mount.Point == u"/" || path == mount.Point || path.startsWith(mount.Point + u'/');
+        // The later of two mounts on one point is the one in force.
+        if (above && mount.Point.size() >= longest) {
+            longest = mount.Point.size();
+            type = mount.Type;
+        }
+    }
+    return type;
 }

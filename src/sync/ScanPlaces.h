@@ -14,6 +14,12 @@ struct TScanPlaces {
     QStringList MountPoints;
 };
 TScanPlaces DefaultScanPlaces();
+// Of those, the user's own folders only (what the folder watch follows when no folder is chosen).
+QStringList DefaultUserFolders();
+
+// The type of the file system a path lies on, as the mount table names it ("ext4", "fuse.sshfs"):
+// that of the longest mount point above it. Empty when the table cannot be read.
+QString MountTypeOf(const QString &path);
 
 // "/a/b/" -> "/a/b"; "/" stays "/".
 QString WithoutTrailingSlash(const QString &path);

@@ -62,10 +62,28 @@ public:
     // Inserts a queue item; the worker is woken once the item is committed.
     void QueueDownload(TDownloadQueueType type, const QString &value);
 
+    // --- local files that moved, went or were written again (the folder watch; a run for gone files) ---
+    // The sources of a file, or of every file below a folder, follow it to its new path, and so do the
+    // playlist entries that name it: its track, playlist entries and favourites stay. A file that was at
+    // the new path is replaced (as RemoveFile). Returns the sources moved; 0 for a file that was no
+    // source, which leaves the one at the new path as it is (the caller takes it as written).
+    int MoveFile(const QString &from, const QString &to, bool folder);
+    // The file, or every file below the folder, is gone: its sources go, and a track imported by its
+    // tags that is left with no source and in no playlist goes with them (its album when left empty).
+    // Returns the sources removed.
+    int RemoveFile(const QString &path, bool folder);
+    // A local file closed after writing: imported when it is new. A known one whose artist and title are
+    // unchanged only gets its length; with other tags its source moves to the track of the new tags, and
+    // the playlist entries of a track imported by its tags that it leaves empty move with it. False when
+    // nothing changed.
+    bool ImportChangedFile(const TImportItem &item);
+
     // Commits, hands the tile updates over and wakes the download worker and the identification.
     void Flush();
     // Flush when the open transaction is old enough, or when something waits without one.
     void FlushIfDue();
+    // Transactions committed so far (batched).
+    int Transactions() const { return FTransactions; }
 
 private:
     void Write(TSqlQuery &query);
@@ -74,6 +92,9 @@ private:
     int ArtistByName(const QString &name);
     int AddArtist(const QString &mbid, const QString &name, bool awaitIdentification);
     int AlbumRelease(int artistId, const QString &date, const QString &album);
+    // The tracks of these ids that were imported by their tags and hold nothing any more (no source, no
+    // playlist entry) are removed, and their releases and albums when left empty.
+    void RemoveLeftTracks(const QList<int> &trackIds);
 
     TSyncContext FContext;
     TDB &FDB;
@@ -86,4 +107,21 @@ private:
     QList<TUiEvent> FUiEvents;
     bool FWakeDownloads = false;
     bool FWakeIdentification = false;
+    int FTransactions = 0;
 };
+
+// What the import takes from a file's tags: a local file's (TFileTags), or a drive's read from afar.
+template <class TTags>
+TImportItem ImportItemOfTags(const TTags &tags, const QString &stream, int sourceKind)
+{
+    TImportItem item;
+    item.Artist = tags.Artist;
+    item.Title = tags.Title;
+    item.Album = tags.Album;
+    item.Number = tags.TrackPosition;
+    item.Date = tags.RecordedDate;
+    item.Time = static_cast<int>(tags.DurationMs / 1000);
+    item.Stream = stream;
+    item.SourceKind = sourceKind;
+    return item;
+}

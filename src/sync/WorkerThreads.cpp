@@ -31,23 +31,29 @@ int TWorkerThreads::Live() const
     return FLive;
 }
 
-bool TWorkerThreads::WaitIdle(int timeoutMs)
+bool WaitTurningEvents(std::unique_lock<std::mutex> &lock, std::condition_variable &changed, QObject *ui, int timeoutMs,
+                       const std::function<bool()> &done)
 {
     QElapsedTimer timer;
     timer.start();
-    const bool pumpEvents = FUi && FUi->thread() == QThread::currentThread();
-    std::unique_lock lock(FMutex);
-    while (FLive > 0) {
+    const bool pumpEvents = ui && ui->thread() == QThread::currentThread();
+    while (!done()) {
         if (timeoutMs >= 0 && timer.elapsed() >= timeoutMs)
             return false;
         if (pumpEvents) {
             lock.unlock();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             lock.lock();
-            FChanged.wait_for(lock, std::chrono::milliseconds(1));
+            changed.wait_for(lock, std::chrono::milliseconds(1));
         } else {
-            FChanged.wait_for(lock, std::chrono::milliseconds(20));
+            changed.wait_for(lock, std::chrono::milliseconds(20));
         }
     }
     return true;
+}
+
+bool TWorkerThreads::WaitIdle(int timeoutMs)
+{
+    std::unique_lock lock(FMutex);
+    return WaitTurningEvents(lock, FChanged, FUi, timeoutMs, [this] { return FLive == 0; });
 }

@@ -6,6 +6,11 @@
 #include <functional>
 #include <mutex>
 
+// Waits on changed (under lock) until done() holds, false on time-out (timeoutMs < 0: no limit). On
+// ui's thread its events are turned meanwhile, so that workers handing results to it can go on.
+bool WaitTurningEvents(std::unique_lock<std::mutex> &lock, std::condition_variable &changed, QObject *ui, int timeoutMs,
+                       const std::function<bool()> &done);
+
 // Background threads that are not joined: the program does not wait for its workers at exit. The
 // owner can still wait for them (tests, and an owner that goes away before the program ends).
 class TWorkerThreads {

@@ -105,3 +105,36 @@ TEST_F(LibrarySyncTest, TheMasterThreadPassesEveryHour)
     EXPECT_GE(paused.load(), 3600000);
     EXPECT_EQ(Log().count("LocalFiles synchronization audios start"), 1);
 }
+
+TEST_F(LibrarySyncTest, TheLocalFilesAreWatchedWhileTheSourceIsOnAndAFolderAddedIsTakenInAtOnce)
+{
+    TLibrarySync sync(*DB, Context());
+    sync.Load();
+    sync.StartSyncThread();
+    QElapsedTimer timer;
+    timer.start();
+    while ((Count("TrackSources") == 0 || sync.LocalFilesSynch().Running()) && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(Count("TrackSources"), 1);
+
+    WriteAudioFile(Files.filePath("new/b.mp3"), "Artist", "Second");
+    ASSERT_TRUE(sync.LocalFilesWatch().WaitSettled(20000));
+    EXPECT_EQ(Count("TrackSources"), 2);
+
+    QTemporaryDir more;
+    WriteAudioFile(more.filePath("c.mp3"), "Artist", "Third");
+    ASSERT_TRUE(sync.LocalFilesFolders().Add(more.path()));
+    ASSERT_TRUE(sync.LocalFilesWatch().WaitSettled(20000));
+    EXPECT_EQ(Count("TrackSources", "stream = '" + more.filePath("c.mp3") + "'"), 1);
+
+    // Switched off: nothing is watched.
+    sync.LocalFilesSynch().SynchClick(false);
+    ASSERT_TRUE(sync.LocalFilesWatch().WaitSettled(20000));
+    WriteAudioFile(Files.filePath("d.mp3"), "Artist", "Fourth");
+    WriteAudioFile(more.filePath("e.mp3"), "Artist", "Fifth");
+    ASSERT_TRUE(sync.LocalFilesWatch().WaitSettled(20000));
+    EXPECT_EQ(Count("TrackSources"), 3);
+    EXPECT_EQ(sync.LocalFilesWatch().Stats().Watches, 0);
+    sync.SyncThread().RequestStop();
+    sync.LocalFilesThread().RequestStop();
+}

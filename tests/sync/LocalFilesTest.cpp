@@ -301,3 +301,34 @@ TEST_F(LocalFilesTest, NamesThatAreNotUtf8AndTrackNumbersAsTheTagWritesThem)
     EXPECT_EQ(Count("TrackSources"), 3);
     ::unlink(raw.constData());
 }
+
+TEST_F(LocalFilesTest, AFileGoneSinceTheLastRunLeavesTheLibraryUnlessItsFolderMayBeAnAbsentDisk)
+{
+    WriteAudioFile(File("a/1.mp3"), "Band", "One", "A");
+    WriteAudioFile(File("a/2.mp3"), "Band", "Two", "A");
+    WriteAudioFile(File("b/c/3.mp3"), "Band", "Three", "C");
+    WriteAudioFile(File("disk/4.mp3"), "Band", "Four", "D");
+    Run();
+    ASSERT_EQ(Streams().size(), 4);
+    const int favourite = Scalar("SELECT id_track FROM TrackSources WHERE stream LIKE '%/2.mp3'").toInt();
+    Exec(QStringLiteral("INSERT INTO PlaylistTrack (id_playlist, id_track, title, artist) VALUES (1, %1, 'Two', 'Band');"
+                        "INSERT INTO TrackSources (id_track, source_name, id_source_from, stream) VALUES (%1, 'Band - Two', 0, 'yt-id')")
+             .arg(favourite));
+    // While the program was closed: a file deleted, a folder deleted whole, and a disk's mount point
+    // that lists nothing (unmounted, perhaps); a file outside the chosen folder is none of the run's business.
+    ASSERT_TRUE(QFile::remove(File("a/1.mp3")));
+    ASSERT_TRUE(QFile::remove(File("a/2.mp3")));
+    WriteAudioFile(File("a/5.mp3"), "Band", "Five", "A");
+    ASSERT_TRUE(QDir(File("b")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(File("disk/4.mp3")));
+    Exec(QStringLiteral("INSERT INTO TrackSources (id_track, source_name, id_source_from, stream) VALUES (%1, 'x', 7, '/elsewhere/gone.mp3')")
+             .arg(favourite));
+
+    Run();
+    EXPECT_EQ(Streams("stream LIKE '" + Root() + "/%'"), (QStringList{"a/5.mp3", "disk/4.mp3"}));
+    EXPECT_EQ(Count("TrackSources", "stream = '/elsewhere/gone.mp3' OR stream = 'yt-id'"), 2);
+    // The favourite and its pinned source stay; the tracks and album of the deleted folder go.
+    EXPECT_EQ(Scalar("SELECT group_concat(title, ', ') FROM (SELECT title FROM Track ORDER BY title)").toString(), "Five, Four, Two");
+    EXPECT_EQ(Scalar("SELECT group_concat(title, ', ') FROM (SELECT title FROM Album ORDER BY title)").toString(), "A, D");
+    EXPECT_TRUE(Log().contains("LocalFiles synchronization audios: 3 files gone"));
+}

@@ -202,6 +202,18 @@ QWidget *TfSources::LocalFilesPage()
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(Bold(QStringLiteral("Локальные файлы"), page));
     layout->addWidget(new TSourcesFolders(FAccounts->Sync().LocalFilesFolders(), page), 1);
+    // Folders the watch cannot follow (its limit, network disks), said once; their runs go on.
+    auto *notice = new QLabel(page);
+    notice->setObjectName(QStringLiteral("LocalFilesWatchNotice"));
+    notice->setWordWrap(true);
+    TLocalFilesWatch &watch = FAccounts->Sync().LocalFilesWatch();
+    const auto showNotice = [notice, &watch] {
+        notice->setText(watch.Notice());
+        notice->setVisible(!notice->text().isEmpty());
+    };
+    connect(&watch, &TLocalFilesWatch::NoticeChanged, notice, showNotice);
+    showNotice();
+    layout->addWidget(notice);
     layout->addWidget(new TSourcesSynch(FAccounts->Sync().LocalFilesSynch(), page));
     return page;
 }
